@@ -4,6 +4,7 @@
 #include "platform/core/Files.h"
 #include "platform/gui/Dialogs.h"
 #include "tests/support/DialogScript.h"
+#include "tests/support/RealDialogs.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 using namespace plat;
 using zibor::test::TDialogScript;
+using zibor::test::TRealDialogs;
 
 namespace {
 
@@ -219,6 +221,58 @@ TEST(GuiDialogs, FileFiltersListEachPatternOnce)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NameFilters(c.filter), c.shown) << c.filter;
+}
+
+} // namespace
+
+namespace {
+
+// The real boxes, as the platform builds them, answer Escape as the
+// desktop's own do: Cancel where the box has it, else its only button, else
+// its default answer. Enter gives the default answer.
+TEST(GuiRealDialogs, EscapeAnswersCancelTheOnlyButtonOrTheDefaultAndEnterTheDefault)
+{
+    const auto existing = [] {
+        // The program's own Yes/No question, No its default.
+        TMessageDialog d("Er bestaat al een testafname van vandaag voor deze proefpersoon.", mtConfirmation,
+                         {mbYes, mbNo});
+        d.Button(mrYes)->Caption = "Ja";
+        d.Button(mrNo)->Caption = "Nee";
+        d.DefaultResult = mrNo;
+        return d.ShowModal();
+    };
+    const struct {
+        const char *name;
+        std::function<int()> show;
+        int escape;
+        int enter;
+    } cases[] = {
+        {"OK only", [] { return MessageDlg("a", mtConfirmation, {mbOK}); }, mrOk, mrOk},
+        {"the closing question's OK and Cancel",
+         [] { return MessageDlg("Hiermee sluit u het ZIBOR-testprogramma. Doorgaan?", mtConfirmation, {mbOK, mbCancel}); },
+         mrCancel, mrOk},
+        {"Yes and No", [] { return MessageDlg("a", mtConfirmation, {mbYes, mbNo}); }, mrYes, mrYes},
+        {"Yes and No, No the default", existing, mrNo, mrNo},
+        {"Yes, No and Cancel", [] { return MessageDlg("a", mtConfirmation, {mbYes, mbNo, mbCancel}); }, mrCancel, mrYes},
+        {"system box OK", [] { return MessageBox("a", "t", MB_OK); }, IDOK, IDOK},
+        {"system box OK and Cancel", [] { return MessageBox("a", "t", MB_OKCANCEL); }, IDCANCEL, IDOK},
+        {"system box Yes and No, No the default", [] { return MessageBox("a", "t", MB_YESNO | MB_DEFBUTTON2); },
+         IDNO, IDNO},
+        {"system box Yes, No and Cancel", [] { return MessageBox("a", "t", MB_YESNOCANCEL); }, IDCANCEL, IDYES},
+        {"system box Abort, Retry and Ignore, Retry the default",
+         [] { return MessageBox("a", "t", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2); }, IDRETRY, IDRETRY},
+    };
+    for (const auto &c : cases) {
+        for (const auto &[key, keyName, expected] :
+             {std::tuple{int(Qt::Key_Escape), "Escape", c.escape}, std::tuple{int(Qt::Key_Return), "Enter", c.enter}}) {
+            TRealDialogs real;
+            real.WhenShown([key](QWidget &box) { TRealDialogs::Press(box, key); });
+            const int result = c.show();
+            ASSERT_TRUE(real.Ran()) << c.name;
+            EXPECT_FALSE(real.LeftOpen()) << c.name << ": " << keyName << " left the box open";
+            EXPECT_EQ(result, expected) << c.name << ", " << keyName;
+        }
+    }
 }
 
 } // namespace
