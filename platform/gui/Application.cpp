@@ -6,6 +6,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -151,5 +154,18 @@ void TApplication::PopModal(TForm *f)
     if (it != modal_.end())
         modal_.erase(it);
 }
+
+TQtTranslations::TQtTranslations()
+{
+    // qtbase holds every text of the widgets and dialogs the program shows;
+    // the desktop's languages are tried in its order.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale::system(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get()))
+        translator_ = std::move(translator);
+}
+
+// The translator takes itself out of the application as it goes.
+TQtTranslations::~TQtTranslations() = default;
 
 } // namespace plat

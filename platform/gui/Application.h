@@ -9,7 +9,10 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QTranslator;
 
 namespace plat {
 
@@ -98,5 +101,24 @@ private:
 // The one application object; created on first use and torn down before
 // the Qt application goes away.
 TApplication *Application();
+
+// Qt's own texts (its file dialogs and their questions, the print dialog) in
+// the desktop's language while this lives: Qt's translation, from Qt's
+// translations folder, for the languages the desktop gives as
+// QLocale::system() reads them (LANGUAGE's list, else LC_ALL, else
+// LC_MESSAGES, else LANG). Where Qt has none for them (C, POSIX) nothing is
+// loaded. The program's own texts and its number and date formats stay as
+// they are. Build it once the Qt application exists.
+class TQtTranslations {
+public:
+    TQtTranslations();
+    ~TQtTranslations();
+    TQtTranslations(const TQtTranslations &) = delete;
+    TQtTranslations &operator=(const TQtTranslations &) = delete;
+    bool Loaded() const { return translator_ != nullptr; }
+
+private:
+    std::unique_ptr<QTranslator> translator_;
+};
 
 } // namespace plat

@@ -51,6 +51,22 @@ bool PrinterSetup()
     return TakeSetupPrinter(qp);
 }
 
+// The answer Escape gives, as the desktop's own message boxes have it: Cancel
+// where the box has it, else its only button, else its default answer. The
+// buttons carry no role (the order is the framework's), so Qt would find no
+// such button of its own and let Escape do nothing. Closing the box's
+// window answers the same.
+int EscapeResult(const TDialogRequest &r)
+{
+    static_assert(IDCANCEL == mrCancel, "the system box's Cancel is the dialogs' Cancel");
+    for (const TDialogButton &b : r.Buttons)
+        if (b.Result == mrCancel)
+            return mrCancel;
+    if (r.Buttons.size() == 1)
+        return r.Buttons.front().Result;
+    return r.DefaultResult;
+}
+
 class QtDialogs : public TDialogProvider {
 public:
     TDialogReply Run(const TDialogRequest &r) override
@@ -118,11 +134,14 @@ private:
         if (r.TextColor != clDefault)
             box.setStyleSheet("QLabel { color: " + ToQColor(r.TextColor).name() + "; }");
         std::vector<std::pair<QAbstractButton *, int>> buttons;
+        const int escape = EscapeResult(r);
         for (const TDialogButton &b : r.Buttons) {
             QPushButton *pb = box.addButton(Q(b.Caption), QMessageBox::ActionRole);
             buttons.emplace_back(pb, b.Result);
             if (b.Result == r.DefaultResult)
                 box.setDefaultButton(pb);
+            if (b.Result == escape)
+                box.setEscapeButton(pb);
         }
         KeepAboveActiveWindow(&box);
         box.exec();

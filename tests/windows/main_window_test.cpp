@@ -11,10 +11,12 @@
 #include "audio/StockAudioPlayer.h"
 #include "platform/audio/AudioDeviceScripted.h"
 #include "tests/windows/ProgramWindows.h"
+#include "tests/support/RealDialogs.h"
 #include "tests/support/WindowDriver.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -270,6 +272,34 @@ TEST_F(MainWindowRoads, ClosingQuestionCancelChangesNothingOkUnwindsEveryLevel)
     EXPECT_FALSE(ZIBkeuze->Visible());
     EXPECT_EQ(drv.Sleeps(), (std::vector<unsigned>{2000}));
     EXPECT_TRUE(Application()->ModalStack().empty());
+}
+
+// The closing question on the real box, from the tray menu: Escape is its
+// Cancel, and the program runs on.
+TEST_F(MainWindowRoads, EscapeOnTheRealClosingQuestionCancelsIt)
+{
+    drv.Then([&] {
+        zibor::test::TRealDialogs real;
+        std::string asked;
+        real.WhenShown([&](QWidget &box) {
+            if (auto *b = qobject_cast<QMessageBox *>(&box))
+                asked = b->text().toStdString();
+            zibor::test::TRealDialogs::Press(box, Qt::Key_Escape);
+        });
+        ZIBMAINForm->Exit1->Click();
+        ASSERT_TRUE(real.Ran());
+        EXPECT_EQ(asked, "Hiermee sluit u het ZIBOR-testprogramma. Doorgaan?");
+        EXPECT_FALSE(real.LeftOpen()) << "Escape left the closing question open";
+        EXPECT_EQ(ZIBMAINForm->ModalResult(), mrNone);
+        EXPECT_TRUE(ZIBMAINForm->ButtonNT->Visible());
+        EXPECT_TRUE(drv.Sleeps().empty());
+    });
+    drv.Then([&] {
+        ASSERT_TRUE(ZIBMAINForm->Modal()) << "Escape keeps the program running";
+        EXPECT_TRUE(drv.Click(*ZIBMAINForm, "ButtonExit"));
+    });
+    EXPECT_EQ(RunMain(), mrOk);
+    EXPECT_TRUE(drv.Dialogs().Shown().empty()) << "no box went to the script";
 }
 
 TEST_F(MainWindowSound, NoticeStaysOneSecondAndSoundsOnlyForAStoreOutsideASubtest)

@@ -14,6 +14,7 @@ int main(int argc, char **argv)
 {
     KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
+    const TQtTranslations qtTexts;
     // Errors of the players' callback threads are shown on this thread.
     SetThreadErrorHandler([](const String &message) { Application()->ShowException(Exception(message)); });
     try {
