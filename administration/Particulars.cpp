@@ -3,7 +3,6 @@
 #include "administration/Age.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Text.h"
-#include "platform/graphics/Fonts.h"
 
 namespace adm {
 

@@ -1,7 +1,7 @@
 #include "windows/FormParts.h"
 
 #include "controls/AlphaShowHide.h"
-#include "platform/graphics/Fonts.h"
+#include "platform/core/Text.h"
 #include "platform/gui/Dialogs.h"
 
 namespace formparts {

@@ -57,7 +57,7 @@ void AppendUtf8(String &out, char32_t cp)
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Returns -1 for a byte that
 // does not start a well-formed sequence (then i moves by one byte).
-long DecodeUtf8(const String &s, size_t &i)
+long DecodeUtf8(std::string_view s, size_t &i)
 {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
@@ -106,6 +106,51 @@ String AnsiToUtf8(const std::string &bytes)
             AppendUtf8(out, kHigh1252[b - 0x80]);
         else
             AppendUtf8(out, b);
+    }
+    return out;
+}
+
+// ----------------------------------------------------------------- UTF-8
+
+std::u32string Utf8ToUtf32(std::string_view utf8)
+{
+    std::u32string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const long cp = DecodeUtf8(utf8, i);
+        out.push_back(cp < 0 ? char32_t(0xFFFD) : static_cast<char32_t>(cp));
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    for (char32_t c : Utf8ToUtf32(utf8)) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
     }
     return out;
 }

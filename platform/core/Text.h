@@ -12,6 +12,8 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -51,6 +53,13 @@ TFormatSettings &FormatSettings();
 // to the same byte, so any byte string survives a round trip.
 std::string Utf8ToAnsi(const String &s);
 String AnsiToUtf8(const std::string &bytes);
+
+// UTF-8 as code points and as UTF-16 units, and back. Each byte that does
+// not start a well-formed sequence decodes as U+FFFD; a lone surrogate
+// encodes as U+FFFD.
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // Trim removes blanks and control characters (<= 0x20) at the ends.
 String Trim(const String &s);

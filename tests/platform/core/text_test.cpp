@@ -1,9 +1,11 @@
-// Windows-1252 codec and the number conversions with the Dutch settings.
+// Windows-1252 codec, UTF conversions and the number conversions with the
+// Dutch settings.
 #include "platform/core/Text.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+#include <string>
 
 using namespace plat;
 
@@ -46,6 +48,29 @@ TEST_F(TextTest, AnsiCodecReplacesWhatTheCodePageLacks)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi) << c.utf8;
+}
+
+TEST_F(TextTest, UtfConversionsMarkEachMalformedByte)
+{
+    struct Case { std::string utf8; std::u32string chars; };
+    const Case cases[] = {
+        {"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"A\u00E9\u20AC\U0001F600"},
+        {"x\xC3", U"x\uFFFD"},                               // cut short
+        {"\xC3(", U"\uFFFD("},                                // no continuation byte
+        {"\x80" "a", U"\uFFFDa"},                              // a continuation byte alone
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},                         // overlong "/"
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},                // a surrogate
+        {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},       // above U+10FFFF
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(Utf8ToUtf32(c.utf8), c.chars);
+    }
+    EXPECT_EQ(Utf8ToUtf16("a\xF0\x9F\x98\x80\xC3"), std::u16string(u"a\U0001F600\uFFFD"));
+    EXPECT_EQ(Utf16ToUtf8(u"a\U0001F600\u00E9"), "a\xF0\x9F\x98\x80\xC3\xA9");
+    // A surrogate without its partner, high or low, is replaced.
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'x', char16_t(0xD800)}), "x\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xDC00), u'y'}), "\xEF\xBF\xBD" "y");
 }
 
 TEST_F(TextTest, TrimAndCase)
