@@ -6,7 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Files.h"
 #include "platform/core/SysUtils.h"
-#include "platform/graphics/Fonts.h"
+#include "platform/core/Text.h"
 
 #include <algorithm>
 

@@ -3,7 +3,8 @@
 #include "administration/Age.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Text.h"
-#include "platform/graphics/Fonts.h"
+
+#include <optional>
 
 namespace adm {
 
@@ -28,18 +29,6 @@ int SmallNumber(const std::string &s)
     return std::stoi(s);
 }
 
-// A character that a Windows-1252 file holds and reads back as itself.
-bool InCodePage(char32_t c)
-{
-    if (c == 0xFFFD || c >= 0x10000)
-        return false;
-    if (c < 0x80)
-        return true;
-    const std::string u = plat::Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(c)));
-    const std::string a = plat::Utf8ToAnsi(u);
-    return a.size() == 1 && a != "?" && plat::AnsiToUtf8(a) == u;
-}
-
 bool CharAllowed(TFieldKind kind, char32_t c)
 {
     switch (kind) {
@@ -53,14 +42,27 @@ bool CharAllowed(TFieldKind kind, char32_t c)
     case TFieldKind::Text:
         // Control characters include C1 (0x80..0x9F), which 1252 maps to
         // printable signs only through its own table, never as themselves.
-        return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && c != ';' && InCodePage(c);
+        return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F) && c != ';' && plat::BestFitAnsiChar(c) == c;
     }
     return false;
 }
 
+// What the field takes for c: c, for free text the letter a Windows-1252
+// file keeps for it, or 0 when the field refuses it.
+char32_t Taken(TFieldKind kind, char32_t c)
+{
+    if (kind == TFieldKind::Text) {
+        const std::optional<char32_t> fit = plat::BestFitAnsiChar(c);
+        if (!fit)
+            return 0;
+        c = *fit;
+    }
+    return CharAllowed(kind, c) ? c : 0;
+}
+
 } // namespace
 
-bool KeyAllowed(TFieldKind kind, char32_t key) { return key == kBackspace || CharAllowed(kind, key); }
+char32_t KeyTaken(TFieldKind kind, char32_t key) { return key == kBackspace ? key : Taken(kind, key); }
 
 const char *KeyMessage(TFieldKind kind)
 {
@@ -76,19 +78,19 @@ const char *KeyMessage(TFieldKind kind)
     return nullptr;
 }
 
-std::string FilterText(TFieldKind kind, const std::string &utf8, bool *dropped)
+std::string FilterText(TFieldKind kind, const std::string &utf8, bool *changed)
 {
     // Every character a filter lets through lies in the basic plane.
     std::u16string kept;
     bool any = false;
     for (char32_t c : plat::Utf8ToUtf32(utf8)) {
-        if (CharAllowed(kind, c))
-            kept += static_cast<char16_t>(c);
-        else
-            any = true;
+        const char32_t taken = Taken(kind, c);
+        if (taken)
+            kept += static_cast<char16_t>(taken);
+        any = any || taken != c;
     }
-    if (dropped)
-        *dropped = any;
+    if (changed)
+        *changed = any;
     return plat::Utf16ToUtf8(kept);
 }
 

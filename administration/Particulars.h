@@ -33,7 +33,9 @@ struct TParticulars {
 
 // What a field accepts. Every field that goes into a data record refuses ";"
 // (the record's separator) and control characters, and characters that a
-// Windows-1252 data file cannot hold.
+// Windows-1252 data file cannot hold. Free text takes a letter that the code
+// page lacks as the letter it keeps for it (plat::BestFitAnsiChar: "ğ" as
+// "g"), so that a name loses its accent, not the letter.
 enum class TFieldKind {
     Code,   // blank, "#", "(", ")", "-", "_", digits and ASCII letters
     CodeNoBlank, // the same without the blank (the correction window's code)
@@ -43,15 +45,18 @@ enum class TFieldKind {
 
 constexpr char32_t kBackspace = 8;
 
-// A typed key: backspace always passes.
-bool KeyAllowed(TFieldKind kind, char32_t key);
+// The character a typed key brings into the field: the key itself, for free
+// text the letter the code page keeps for it, or 0 when the field refuses
+// the key. Backspace always passes.
+char32_t KeyTaken(TFieldKind kind, char32_t key);
 
 // The message shown when a key is discarded.
 const char *KeyMessage(TFieldKind kind);
 
-// Text that arrives by paste or by assignment: the characters a typed key
-// would not bring are dropped. dropped tells whether any was.
-std::string FilterText(TFieldKind kind, const std::string &utf8, bool *dropped = nullptr);
+// Text that arrives by paste or by assignment, each character as a typed key
+// would bring it: refused ones are dropped, free text's letters fitted.
+// changed tells whether any character was dropped or fitted.
+std::string FilterText(TFieldKind kind, const std::string &utf8, bool *changed = nullptr);
 
 // Field limits of the particulars window, in characters.
 constexpr int kCodeLength = 30, kDayLength = 2, kMonthLength = 2, kYearLength = 4, kSchoolLength = 30,

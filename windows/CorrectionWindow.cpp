@@ -7,7 +7,6 @@
 #include "platform/core/Dates.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
-#include "platform/graphics/Fonts.h"
 #include "platform/gui/Dialogs.h"
 
 using namespace plat;

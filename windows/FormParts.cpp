@@ -1,7 +1,7 @@
 #include "windows/FormParts.h"
 
 #include "controls/AlphaShowHide.h"
-#include "platform/graphics/Fonts.h"
+#include "platform/core/Text.h"
 #include "platform/gui/Dialogs.h"
 
 namespace formparts {
@@ -62,8 +62,13 @@ size_t Characters(const std::string &utf8) { return plat::Utf8ToUtf32(utf8).size
 plat::TKeyPressEvent KeyFilter(adm::TFieldKind kind)
 {
     return [kind](plat::TObject *, char32_t &Key) {
-        if (Key < 32 || adm::KeyAllowed(kind, Key))
+        if (Key < 32)
             return;
+        // A fitted letter goes in in the key's place.
+        if (const char32_t taken = adm::KeyTaken(kind, Key)) {
+            Key = taken;
+            return;
+        }
         if (const char *text = adm::KeyMessage(kind))
             plat::ShowMessage(text);
         Key = 0;
@@ -105,9 +110,9 @@ void TParticularEdits::Focus(adm::TFocus focus) const
 
 void FilterField(plat::TEdit *edit, adm::TFieldKind kind, bool &syncing)
 {
-    bool dropped = false;
-    const std::string kept = adm::FilterText(kind, edit->Text(), &dropped);
-    if (!dropped)
+    bool changed = false;
+    const std::string kept = adm::FilterText(kind, edit->Text(), &changed);
+    if (!changed)
         return;
     syncing = true;
     edit->SetText(kept);

@@ -60,8 +60,10 @@ TAlphaShowHide *AddFade(plat::TForm &form, int deltaAlpha, int maxAlpha);
 size_t Characters(const std::string &utf8);
 
 // The key filter of a field: a typed key that the field refuses is dropped
-// after the field's message. Keys below the blank are editing and paste
-// commands and pass; pasted text is filtered when it arrives (FilterField).
+// after the field's message, and free text gets the fitted letter of one the
+// code page lacks in the key's place (adm::KeyTaken). Keys below the blank
+// are editing and paste commands and pass; pasted text is filtered when it
+// arrives (FilterField).
 plat::TKeyPressEvent KeyFilter(adm::TFieldKind kind);
 
 // The particulars' edits of a window, in the order of TParticulars.
@@ -75,9 +77,9 @@ struct TParticularEdits {
     void Focus(adm::TFocus focus) const;
 };
 
-// The field's text without what its kind refuses (a paste), with the
-// field's message; the caret after the text. The change this raises must
-// be ignored by the caller: syncing is set around it.
+// The field's text as adm::FilterText leaves it (a paste), with the field's
+// message when that changed it; the caret after the text. The change this
+// raises must be ignored by the caller: syncing is set around it.
 void FilterField(plat::TEdit *edit, adm::TFieldKind kind, bool &syncing);
 
 // A field that has just become full passes the focus on.

@@ -14,7 +14,6 @@
 #include "platform/core/Dates.h"
 #include "platform/core/Text.h"
 #include "platform/graphics/Colors.h"
-#include "platform/graphics/Fonts.h"
 #include "platform/gui/Application.h"
 
 using namespace plat;

@@ -1,10 +1,14 @@
 #include "platform/core/Text.h"
 
+#include <QChar>
+#include <QList>
 #include <QString>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 namespace plat {
 
@@ -57,7 +61,7 @@ void AppendUtf8(String &out, char32_t cp)
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Returns -1 for a byte that
 // does not start a well-formed sequence (then i moves by one byte).
-long DecodeUtf8(const String &s, size_t &i)
+long DecodeUtf8(std::string_view s, size_t &i)
 {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
@@ -106,6 +110,92 @@ String AnsiToUtf8(const std::string &bytes)
             AppendUtf8(out, kHigh1252[b - 0x80]);
         else
             AppendUtf8(out, b);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- best fit
+
+namespace {
+
+// Letters whose mark is part of the letter, a stroke, bar or hook, and so has
+// no decomposition, with the nearest letter that Windows-1252 holds: the
+// plain letter, or for a D with a stroke the eth, which looks the same.
+// Sorted on the first.
+constexpr std::pair<char16_t, char16_t> kNearestLetters[] = {
+    {0x0110, 0x00D0}, {0x0111, 'd'}, {0x0126, 'H'}, {0x0127, 'h'}, {0x0131, 'i'}, {0x0138, 'k'},
+    {0x013F, 'L'}, {0x0140, 'l'}, {0x0141, 'L'}, {0x0142, 'l'}, {0x0149, 'n'}, {0x014A, 'N'},
+    {0x014B, 'n'}, {0x0166, 'T'}, {0x0167, 't'}, {0x017F, 's'}, {0x0180, 'b'}, {0x0181, 'B'},
+    {0x0187, 'C'}, {0x0188, 'c'}, {0x0189, 0x00D0}, {0x018A, 'D'}, {0x0191, 'F'}, {0x0197, 'I'},
+    {0x0198, 'K'}, {0x0199, 'k'}, {0x019A, 'l'}, {0x019D, 'N'}, {0x019E, 'n'}, {0x019F, 'O'},
+    {0x01A4, 'P'}, {0x01A5, 'p'}, {0x01AB, 't'}, {0x01AC, 'T'}, {0x01AD, 't'}, {0x01AE, 'T'},
+    {0x01B2, 'V'}, {0x01B3, 'Y'}, {0x01B4, 'y'}, {0x01B5, 'Z'}, {0x01B6, 'z'}, {0x01E4, 'G'},
+    {0x01E5, 'g'}, {0x0224, 'Z'}, {0x0225, 'z'}, {0x0237, 'j'}, {0x023A, 'A'}, {0x023B, 'C'},
+    {0x023C, 'c'}, {0x023D, 'L'}, {0x023E, 'T'}, {0x0243, 'B'}, {0x0244, 'U'}, {0x0246, 'E'},
+    {0x0247, 'e'}, {0x0248, 'J'}, {0x0249, 'j'}, {0x024C, 'R'}, {0x024D, 'r'}, {0x024E, 'Y'},
+    {0x024F, 'y'},
+};
+
+} // namespace
+
+std::optional<char32_t> BestFitAnsiChar(char32_t c)
+{
+    if (UnicodeTo1252(c) >= 0)
+        return c;
+    const auto *end = std::end(kNearestLetters);
+    const auto *fit = std::lower_bound(std::begin(kNearestLetters), end, c,
+                                       [](const auto &entry, char32_t key) { return entry.first < key; });
+    if (fit != end && fit->first == c)
+        return fit->second;
+    // A letter with diacritics decomposes into its letter and the marks; that
+    // letter, or the one it comes down to in turn ("ǖ" to "ü"), is the nearest.
+    // Only letters: a symbol with a stroke through it is no symbol without.
+    if (!QChar::isLetter(c) || QChar::decompositionTag(c) != QChar::Canonical)
+        return std::nullopt;
+    return BestFitAnsiChar(static_cast<char32_t>(QChar::decomposition(c).toUcs4().front()));
+}
+
+// ----------------------------------------------------------------- UTF-8
+
+std::u32string Utf8ToUtf32(std::string_view utf8)
+{
+    std::u32string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const long cp = DecodeUtf8(utf8, i);
+        out.push_back(cp < 0 ? char32_t(0xFFFD) : static_cast<char32_t>(cp));
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    for (char32_t c : Utf8ToUtf32(utf8)) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
     }
     return out;
 }

@@ -12,6 +12,9 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace plat {
 
@@ -51,6 +54,24 @@ TFormatSettings &FormatSettings();
 // to the same byte, so any byte string survives a round trip.
 std::string Utf8ToAnsi(const String &s);
 String AnsiToUtf8(const std::string &bytes);
+
+// The character a Windows-1252 text keeps for c, much as the platform's
+// best-fit conversion to that code page gives it: c itself when the code
+// page holds it (the five bytes it leaves undefined included, as above); for
+// a letter it lacks, the letter it holds that comes nearest: the base letter
+// of a letter with a diacritic ("ğ" "g", "ș" "s", "ǖ" "ü"), or the plain
+// letter for one with a stroke, bar or hook ("ł" "l", "ı" "i", "Đ" "Ð", "ƙ"
+// "k"). Nothing for every other character: other scripts, symbols, emoji,
+// ligatures, letters of their own such as the schwa, and a combining mark
+// (of a letter typed as letter and mark, the letter alone is kept).
+std::optional<char32_t> BestFitAnsiChar(char32_t c);
+
+// UTF-8 as code points and as UTF-16 units, and back. Each byte that does
+// not start a well-formed sequence decodes as U+FFFD; a lone surrogate
+// encodes as U+FFFD.
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // Trim removes blanks and control characters (<= 0x20) at the ends.
 String Trim(const String &s);

@@ -1,4 +1,5 @@
 #include "platform/graphics/Canvas.h"
+#include "platform/core/Text.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Geometry.h"
 

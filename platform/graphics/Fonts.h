@@ -235,9 +235,4 @@ inline int TotalAdvance(const std::vector<int> &advances) { return TotalAdvance(
 // x moved on by a text's advance, held inside int.
 int AdvancedBy(int x, int advance);
 
-// UTF-8 helpers for text measuring and records. Invalid bytes decode as U+FFFD.
-std::u32string Utf8ToUtf32(std::string_view utf8);
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
-
 } // namespace plat

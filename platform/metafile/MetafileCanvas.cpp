@@ -1,6 +1,7 @@
 #include "platform/metafile/MetafileCanvas.h"
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/Text.h"
 #include "platform/graphics/Colors.h"
 #include "platform/graphics/Fonts.h"
 

@@ -1,6 +1,6 @@
 #include "platform/metafile/MetafilePlayer.h"
 
-#include "platform/graphics/Fonts.h"
+#include "platform/core/Text.h"
 #include "platform/graphics/Geometry.h"
 
 #include <QtEndian>

@@ -1,6 +1,7 @@
 #include "rendering/pdf/PdfEnum.h"
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/Text.h"
 #include "platform/graphics/Fonts.h"
 #include "platform/metafile/MetafilePlayer.h"
 #include "rendering/pdf/GdiPlusLib.h"

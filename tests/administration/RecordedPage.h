@@ -5,7 +5,6 @@
 #include "administration/preview/PreviewReport.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Text.h"
-#include "platform/graphics/Fonts.h"
 #include "platform/metafile/EmfRecords.h"
 #include "platform/metafile/Metafile.h"
 #include "rendering/preview/PrintPreview.h"

@@ -404,16 +404,16 @@ TEST_F(Correction, ChecksBeforeConfirming)
 
 TEST_F(Correction, CodeFilterRefusesTheBlank)
 {
-    for (char32_t key : {U' ', U'é', U';', U'/', U'.'})
-        EXPECT_FALSE(KeyAllowed(TFieldKind::CodeNoBlank, key)) << static_cast<int>(key);
+    for (char32_t key : {U' ', U'é', U';', U'/', U'.', U'ğ'})
+        EXPECT_EQ(static_cast<int>(KeyTaken(TFieldKind::CodeNoBlank, key)), 0) << static_cast<int>(key);
     for (char32_t key : {U'a', U'Z', U'0', U'#', U'(', U')', U'-', U'_', char32_t(kBackspace)})
-        EXPECT_TRUE(KeyAllowed(TFieldKind::CodeNoBlank, key)) << static_cast<int>(key);
+        EXPECT_EQ(KeyTaken(TFieldKind::CodeNoBlank, key), key) << static_cast<int>(key);
     bool dropped = false;
     EXPECT_EQ(FilterText(TFieldKind::CodeNoBlank, "Jan de Vr;éé", &dropped), "JandeVr");
     EXPECT_TRUE(dropped);
     EXPECT_EQ(KeyMessage(TFieldKind::CodeNoBlank), std::string(kMsgCodeTekens));
     // The particulars window's code keeps the blank.
-    EXPECT_TRUE(KeyAllowed(TFieldKind::Code, U' '));
+    EXPECT_EQ(KeyTaken(TFieldKind::Code, U' '), U' ');
 }
 
 TEST_F(Correction, NoDataFolderNamesTheFile)

@@ -115,26 +115,33 @@ TEST(Particulars, BirthCheckAgeAndNotApplicable)
 
 TEST(Particulars, KeysTypedAndTextPasted)
 {
+    // taken: what the field gets for the key, 0 when it refuses it.
     struct KeyRow {
         TFieldKind kind;
         char32_t key;
-        bool allowed;
+        char32_t taken;
     };
     const KeyRow keys[] = {
-        {TFieldKind::Code, U'a', true},   {TFieldKind::Code, U'Z', true},   {TFieldKind::Code, U' ', true},
-        {TFieldKind::Code, U'#', true},   {TFieldKind::Code, U'_', true},   {TFieldKind::Code, kBackspace, true},
-        {TFieldKind::Code, U'\u00e9', false}, {TFieldKind::Code, U';', false}, {TFieldKind::Code, U'/', false},
-        {TFieldKind::Code, U'.', false},  {TFieldKind::Code, U'\\', false},
-        {TFieldKind::Digits, U'7', true}, {TFieldKind::Digits, kBackspace, true},
-        {TFieldKind::Digits, U'\u00e9', false}, {TFieldKind::Digits, U';', false},
-        {TFieldKind::Digits, U'/', false}, {TFieldKind::Digits, U' ', false},
-        {TFieldKind::Text, U'\u00e9', true}, {TFieldKind::Text, U'/', true},   {TFieldKind::Text, U'\u20ac', true},
-        {TFieldKind::Text, kBackspace, true}, {TFieldKind::Text, U';', false}, {TFieldKind::Text, U'\t', false},
-        {TFieldKind::Text, U'\u0142', false}, // no such character in the data files' code page
+        {TFieldKind::Code, U'a', U'a'},   {TFieldKind::Code, U'Z', U'Z'},   {TFieldKind::Code, U' ', U' '},
+        {TFieldKind::Code, U'#', U'#'},   {TFieldKind::Code, U'_', U'_'},   {TFieldKind::Code, kBackspace, kBackspace},
+        {TFieldKind::Code, U'\u00e9', 0}, {TFieldKind::Code, U';', 0}, {TFieldKind::Code, U'/', 0},
+        {TFieldKind::Code, U'.', 0},  {TFieldKind::Code, U'\\', 0},
+        {TFieldKind::Code, U'ğ', 0}, // the code keeps to ASCII letters: no fit
+        {TFieldKind::Digits, U'7', U'7'}, {TFieldKind::Digits, kBackspace, kBackspace},
+        {TFieldKind::Digits, U'\u00e9', 0}, {TFieldKind::Digits, U';', 0},
+        {TFieldKind::Digits, U'/', 0}, {TFieldKind::Digits, U' ', 0}, {TFieldKind::Digits, U'ğ', 0},
+        {TFieldKind::Text, U'\u00e9', U'\u00e9'}, {TFieldKind::Text, U'/', U'/'},
+        {TFieldKind::Text, U'\u20ac', U'\u20ac'},
+        {TFieldKind::Text, kBackspace, kBackspace}, {TFieldKind::Text, U';', 0}, {TFieldKind::Text, U'\t', 0},
+        // Letters the data files' code page lacks come as its nearest ones.
+        {TFieldKind::Text, U'ł', U'l'}, {TFieldKind::Text, U'ğ', U'g'}, {TFieldKind::Text, U'İ', U'I'},
+        // Characters without a letter there, and controls it does hold.
+        {TFieldKind::Text, U'\u4e2d', 0}, {TFieldKind::Text, U'\U0001F600', 0},
+        {TFieldKind::Text, U'\u0081', 0}, {TFieldKind::Text, U'\u0085', 0},
     };
     for (const KeyRow &k : keys) {
         SCOPED_TRACE(static_cast<int>(k.key));
-        EXPECT_EQ(KeyAllowed(k.kind, k.key), k.allowed);
+        EXPECT_EQ(static_cast<int>(KeyTaken(k.kind, k.key)), static_cast<int>(k.taken));
     }
     EXPECT_STREQ(KeyMessage(TFieldKind::Code), kMsgCodeTekens);
     EXPECT_STREQ(KeyMessage(TFieldKind::Digits), kMsgCijfers);
@@ -150,14 +157,20 @@ TEST(Particulars, KeysTypedAndTextPasted)
         {TFieldKind::Digits, "1a2", "12"},
         {TFieldKind::Digits, "\xC3\xA9;/", ""},
         {TFieldKind::Text, "De \xC3\x89ik;\r\nZ/W", "De \xC3\x89ikZ/W"},
-        {TFieldKind::Text, "a\xC5\x82" "b", "ab"},
+        {TFieldKind::Text, "a\xC5\x82" "b", "alb"},
         {TFieldKind::Text, "broken \xC3", "broken "},
+        // A name keeps its letters, in the code page or fitted to it; what
+        // has no letter there goes.
+        {TFieldKind::Text, "Çağla Öztürk", "Çagla Öztürk"},
+        {TFieldKind::Text, "Łukasz Wiśniewski 中😀", "Lukasz Wisniewski "},
+        {TFieldKind::Text, "g\xCC\x86" "e\xCC\x81", "ge"}, // letters typed with combining marks
+        {TFieldKind::Code, "Çağla", "ala"},
     };
     for (const PasteRow &row : pastes) {
         SCOPED_TRACE(row.pasted);
-        bool dropped = false;
-        EXPECT_EQ(FilterText(row.kind, row.pasted, &dropped), row.kept);
-        EXPECT_EQ(dropped, std::string(row.pasted) != row.kept);
+        bool changed = false;
+        EXPECT_EQ(FilterText(row.kind, row.pasted, &changed), row.kept);
+        EXPECT_EQ(changed, std::string(row.pasted) != row.kept);
     }
 }
 

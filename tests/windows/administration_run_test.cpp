@@ -26,6 +26,8 @@
 #include "tests/platform/core/test_files.h"
 #include "tests/support/WindowDriver.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -429,6 +431,43 @@ TEST_F(AdministrationRun, AResumeNeverWritesOverAnotherAdministrationsFiles)
         }
     }
     ZIBMAINForm->ResumeFlag = 0;
+}
+
+// Letters that the data files' code page lacks, typed or pasted into the
+// particulars, are stored as the nearest ones it holds, and shown so when
+// the administration is resumed.
+TEST_F(AdministrationRun, LettersOutsideTheCodePageAreStoredAsTheirNearest)
+{
+    Particulars(2, [this] {
+        TZIBinvoer &w = *ZIBinvoer;
+        drv.Type(*w.Etl, "Çağla Öztürk");
+        EXPECT_EQ(w.Etl->Text(), "Çagla Öztürk");
+        QApplication::clipboard()->setText(QString::fromStdString("Şişli 中"));
+        drv.Key(*w.Eschool, 'V', ssCtrl);
+        EXPECT_EQ(w.Eschool->Text(), "Sisli ");
+    });
+    Introduction(FWin);
+    Entries(FWtfase, 1);
+    InterruptAndGoBack();
+    ZIBinvoer->ShowModal();
+    EXPECT_EQ(drv.PendingSteps(), 0u);
+    // School and test leader, in the file's own bytes (Windows-1252).
+    const auto fw = Record("_FW.wda");
+    ASSERT_GE(fw.size(), 12u);
+    EXPECT_EQ(fw[9], "Sisli ");
+    EXPECT_EQ(fw[11], "\xC7" "agla \xD6" "zt\xFC" "rk");
+
+    ZIBMAINForm->ResumeFlag = 1;
+    ZIBinvoer->OpenDialog1->FileName = (dir_ / "Incomplete afnames/Lotte_05-03-2024.zta").string();
+    drv.Then([this] {
+        EXPECT_EQ(ZIBinvoer->Etl->Text(), "Çagla Öztürk");
+        EXPECT_EQ(ZIBinvoer->Eschool->Text(), "Sisli ");
+        ZIBinvoer->SetModalResult(mrCancel);
+    });
+    ZIBinvoer->ShowModal();
+    EXPECT_EQ(drv.PendingSteps(), 0u);
+    ZIBMAINForm->ResumeFlag = 0;
+    drv.Dialogs().VerifyAllUsed();
 }
 
 // Two finished administrations of "Lotte" on the day (the second one

@@ -112,6 +112,15 @@ TEST_F(CorrectionWindow, KeysTypedAndTextPastedPassTheCorrectionsFilters)
         w.Etl->SetText("");
         Paste(*w.Etl, "Marieke;van Dam");
         EXPECT_EQ(w.Etl->Text(), "Mariekevan D");
+        // Letters are fitted to the data files' code page before they are
+        // counted: the "ğ" counts as its "g", the emoji not at all.
+        w.Etl->SetText("");
+        Paste(*w.Etl, "Çağla Öztür😀k");
+        EXPECT_EQ(w.Etl->Text(), "Çagla Öztürk");
+        w.Etl->SetText("");
+        drv.Type(*w.Etl, "Çağla Öztürk!");
+        EXPECT_EQ(w.Etl->Text(), "Çagla Öztürk");
+        EXPECT_EQ(w.Corr.P.tl, "Çagla Öztürk");
         // The loaded long school takes no more, and keeps what it had.
         w.Eschool->SetSelStart(20);
         drv.Type(*w.Eschool, "x");

@@ -1,9 +1,12 @@
-// Windows-1252 codec and the number conversions with the Dutch settings.
+// Windows-1252 codec and its best fit, UTF conversions and the number
+// conversions with the Dutch settings.
 #include "platform/core/Text.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <string>
 
 using namespace plat;
 
@@ -46,6 +49,89 @@ TEST_F(TextTest, AnsiCodecReplacesWhatTheCodePageLacks)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Utf8ToAnsi(c.utf8), c.ansi) << c.utf8;
+}
+
+TEST_F(TextTest, UtfConversionsMarkEachMalformedByte)
+{
+    struct Case { std::string utf8; std::u32string chars; };
+    const Case cases[] = {
+        {"A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"A\u00E9\u20AC\U0001F600"},
+        {"x\xC3", U"x\uFFFD"},                               // cut short
+        {"\xC3(", U"\uFFFD("},                                // no continuation byte
+        {"\x80" "a", U"\uFFFDa"},                              // a continuation byte alone
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},                         // overlong "/"
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},                // a surrogate
+        {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},       // above U+10FFFF
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(Utf8ToUtf32(c.utf8), c.chars);
+    }
+    EXPECT_EQ(Utf8ToUtf16("a\xF0\x9F\x98\x80\xC3"), std::u16string(u"a\U0001F600\uFFFD"));
+    EXPECT_EQ(Utf16ToUtf8(u"a\U0001F600\u00E9"), "a\xF0\x9F\x98\x80\xC3\xA9");
+    // A surrogate without its partner, high or low, is replaced.
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'x', char16_t(0xD800)}), "x\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{char16_t(0xDC00), u'y'}), "\xEF\xBF\xBD" "y");
+}
+
+// fit: the code point kept, -1 for none.
+TEST_F(TextTest, BestFitKeepsTheNearestLetterOfTheCodePage)
+{
+    struct Case { char32_t c; long fit; };
+    const Case cases[] = {
+        // Letters with a diacritic the code page lacks: the base letter.
+        {U'ğ', 'g'}, {U'ş', 's'}, {U'ő', 'o'}, {U'ć', 'c'}, {U'Ş', 'S'}, {U'Ğ', 'G'}, {U'İ', 'I'},
+        {U'ń', 'n'}, {U'ś', 's'}, {U'ź', 'z'}, {U'ż', 'z'}, {U'ą', 'a'}, {U'ę', 'e'}, {U'č', 'c'},
+        {U'ř', 'r'}, {U'ů', 'u'}, {U'ā', 'a'}, {U'ē', 'e'}, {U'Ő', 'O'}, {U'Ř', 'R'}, {U'ș', 's'},
+        {U'Ț', 'T'}, {U'ơ', 'o'}, {U'Ư', 'U'}, {U'ǎ', 'a'}, {U'ǧ', 'g'},
+        // ... or the letter of the code page that carries part of them.
+        {U'ǖ', U'ü'}, {U'ǽ', U'æ'}, {U'ǿ', U'ø'}, {U'ế', U'ê'}, {U'ẫ', U'â'},
+        // A stroke, bar or hook is no mark Unicode takes apart.
+        {U'ı', 'i'}, {U'ł', 'l'}, {U'Ł', 'L'}, {U'đ', 'd'}, {U'Đ', U'Ð'}, {U'ħ', 'h'}, {U'ŧ', 't'},
+        {U'ŋ', 'n'}, {U'ŀ', 'l'}, {U'ƙ', 'k'}, {U'Ɗ', 'D'}, {U'ƴ', 'y'}, {U'ƶ', 'z'}, {U'Ɨ', 'I'},
+        // Letters the code page holds stay, in its high half too.
+        {U'é', U'é'}, {U'Ç', U'Ç'}, {U'ö', U'ö'}, {U'ß', U'ß'}, {U'ÿ', U'ÿ'}, {U'Š', U'Š'}, {U'š', U'š'},
+        {U'Ž', U'Ž'}, {U'ž', U'ž'}, {U'Œ', U'Œ'}, {U'œ', U'œ'}, {U'Ÿ', U'Ÿ'}, {U'ƒ', U'ƒ'}, {U'€', U'€'},
+        {U'™', U'™'},
+        // ASCII, controls included.
+        {U'A', 'A'}, {U'z', 'z'}, {U'0', '0'}, {U';', ';'}, {U' ', ' '}, {0, 0}, {0x7F, 0x7F},
+        // The C1 range: only the five codes the code page leaves open read
+        // back as themselves.
+        {0x80, -1}, {0x81, 0x81}, {0x85, -1}, {0x8D, 0x8D}, {0x8F, 0x8F}, {0x90, 0x90}, {0x9D, 0x9D},
+        {0x9F, -1},
+        // No letter there: other scripts, symbols (one that decomposes too),
+        // ligatures, letters of their own, lone marks.
+        {U'中', -1}, {U'α', -1}, {U'й', -1}, {U'≠', -1}, {U'№', -1}, {U'ə', -1},
+        {U'ĳ', -1}, {U'ǆ', -1}, {0x0306, -1}, {0xFFFD, -1},
+        // Beyond the basic plane: emoji, a mathematical letter, an ideograph
+        // that decomposes; a surrogate and what lies above Unicode.
+        {U'\U0001F600', -1}, {U'\U0001D400', -1}, {U'\U0002F800', -1}, {0xD800, -1}, {0x110000, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<long>(c.c));
+        const std::optional<char32_t> fit = BestFitAnsiChar(c.c);
+        EXPECT_EQ(fit ? static_cast<long>(*fit) : -1, c.fit);
+    }
+}
+
+// Every letter of Latin Extended-A has a fit but the ligature IJ; every fit
+// is held by the code page and fits to itself.
+TEST_F(TextTest, BestFitCoversLatinExtendedAAndStaysInTheCodePage)
+{
+    for (char32_t c = 0x100; c <= 0x17F; ++c) {
+        if (c == 0x132 || c == 0x133)
+            EXPECT_FALSE(BestFitAnsiChar(c)) << static_cast<long>(c);
+        else
+            EXPECT_TRUE(BestFitAnsiChar(c)) << static_cast<long>(c);
+    }
+    for (char32_t c = 0; c < 0x30000; ++c) {
+        const std::optional<char32_t> fit = BestFitAnsiChar(c);
+        if (!fit)
+            continue;
+        const String utf8 = Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(*fit)));
+        ASSERT_EQ(AnsiToUtf8(Utf8ToAnsi(utf8)), utf8) << static_cast<long>(c);
+        ASSERT_EQ(BestFitAnsiChar(*fit), fit) << static_cast<long>(c);
+    }
 }
 
 TEST_F(TextTest, TrimAndCase)

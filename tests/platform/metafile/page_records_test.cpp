@@ -2,6 +2,7 @@
 // path stays open only from one line record to the next, and a fill with a
 // clear brush must leave nothing a reader could paint.
 #include "platform/core/SysUtils.h"
+#include "platform/core/Text.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/metafile/Metafile.h"
