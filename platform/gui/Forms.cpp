@@ -14,8 +14,10 @@
 #include <QWindow>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -53,24 +55,36 @@ protected:
 // A window's surface is fresh memory that its first paint would write page
 // by page, each first write of a page a fault of its own (on this kind of
 // machine dearer than the paint); so it is sized now, as the first paint
-// would, and its pages are made present in one call.
+// would, and its pages are made present in one call. Only where the surface
+// is an image in the program's memory from its sizing on: under an X server,
+// where the faults were measured, and on the headless platform, the same
+// image without the server. Elsewhere a surface need not exist before the
+// first paint (Wayland's is made as it paints), and nothing was measured.
+// The surface is reached as a paint reaches it, between the begin and the
+// end Qt asks for, and used only when it is an image.
 void PrepareSurface(QWidget &w)
 {
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "xcb" && platform != "offscreen")
+        return;
     QBackingStore *store = w.backingStore();
     if (!store)
         return;
     if (store->size() != w.size())
         store->resize(w.size());
 #ifdef MADV_POPULATE_WRITE
-    auto *image = dynamic_cast<QImage *>(store->paintDevice());
-    if (!image || image->isNull())
-        return;
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<uintptr_t>(image->bits());
-    const auto start = begin & ~(page - 1);
-    const auto end = begin + static_cast<uintptr_t>(image->sizeInBytes());
-    // Only a hint: a kernel without it leaves the pages to the paint.
-    madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+    store->beginPaint(QRegion());
+    const QPaintDevice *device = store->paintDevice();
+    const auto *image = device && device->devType() == QInternal::Image ? static_cast<const QImage *>(device) : nullptr;
+    if (image && !image->isNull() && image->constBits()) {
+        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<uintptr_t>(image->constBits());
+        const auto start = begin & ~(page - 1);
+        const auto end = begin + static_cast<uintptr_t>(image->sizeInBytes());
+        // Only a hint: a kernel without it leaves the pages to the paint.
+        madvise(reinterpret_cast<void *>(start), end - start, MADV_POPULATE_WRITE);
+    }
+    store->endPaint();
 #else
     // Headers without the call: the first paint makes the pages present
     // itself, a little later; the pixels are the same.
@@ -255,10 +269,12 @@ void TForm::SetAlphaBlendValue(uint8_t v)
 
 void TForm::ApplyOpacity()
 {
-    // Without a compositor the window system ignores the opacity: the window
-    // is simply opaque.
-    // The headless platform has no window system to tell.
-    if (QGuiApplication::platformName() != "offscreen")
+    // A window's own opacity is told to the X server; without a compositor
+    // it ignores it and the window is simply opaque. Wayland gives a client
+    // no such request (Qt would only complain on every step of a fade), and
+    // the headless platform has no window system to tell: there too the
+    // window is opaque.
+    if (QGuiApplication::platformName() == "xcb")
         Widget()->setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0);
 }
 

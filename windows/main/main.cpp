@@ -5,6 +5,7 @@
 #include "platform/core/System.h"
 #include "platform/core/Threads.h"
 #include "platform/gui/Application.h"
+#include "platform/gui/DisplayChoice.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ using namespace plat;
 int main(int argc, char **argv)
 {
     KeepFreedMemoryForReuse();
+    ApplyDisplayChoice();
     QApplication app(argc, argv);
     const TQtTranslations qtTexts;
     // Errors of the players' callback threads are shown on this thread.

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMetaObject>
+#include <QPaintDevice>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -124,15 +126,24 @@ TEST(GuiRepaint, AWindowsSurfaceIsReadyWhenItIsShown)
     QBackingStore *store = f->Widget()->backingStore();
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->size(), f->Widget()->size());
-    auto *image = dynamic_cast<QImage *>(store->paintDevice());
-    ASSERT_TRUE(image && !image->isNull());
+    // Reached as a paint reaches it: Qt promises the surface only there.
+    store->beginPaint(QRegion());
+    const QPaintDevice *device = store->paintDevice();
+    const auto *image = device && device->devType() == QInternal::Image ? static_cast<const QImage *>(device) : nullptr;
+    std::vector<unsigned char> present;
+    int probed = -1;
+    if (image && !image->isNull()) {
+        const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<uintptr_t>(image->constBits());
+        const auto start = begin & ~(page - 1);
+        const size_t length = begin + static_cast<uintptr_t>(image->sizeInBytes()) - start;
+        present.resize((length + page - 1) / page);
+        probed = mincore(reinterpret_cast<void *>(start), length, present.data());
+    }
+    store->endPaint();
+    ASSERT_TRUE(image && !image->isNull()) << "the surface is an image in memory";
 #ifdef MADV_POPULATE_WRITE // headers without it build the window without the pre-fault
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<uintptr_t>(image->constBits());
-    const auto start = begin & ~(page - 1);
-    const size_t length = begin + static_cast<uintptr_t>(image->sizeInBytes()) - start;
-    std::vector<unsigned char> present((length + page - 1) / page);
-    ASSERT_EQ(mincore(reinterpret_cast<void *>(start), length, present.data()), 0);
+    ASSERT_EQ(probed, 0);
     EXPECT_EQ(std::count_if(present.begin(), present.end(), [](unsigned char p) { return (p & 1) == 0; }), 0)
         << "pages the first paint would fault in one by one";
 #endif
