@@ -233,9 +233,10 @@ private:
 // runs its whole graph in steps of the client's period (PipeWire takes it as
 // the stream's latency and shrinks its cycle to it) loses a step of sound
 // whenever it or a client is late by more than one step; at 10 ms that
-// happened several times a minute on a busy or virtual machine, at 100 ms it
-// does not. Playback still starts at once: the writer hands over all it has
-// (up to the buffer) in its first write, and starts a shorter sound by hand.
+// happened several times a minute on a busy or virtual machine, at 100 ms only
+// when the machine itself stood still for about a step. Playback still starts
+// at once: the writer hands over all it has (up to the buffer) in its first
+// write, and starts a sound shorter than a period by hand.
 bool ConfigureAlsaPcm(snd_pcm_t *pcm, const WAVEFORMATEX &f)
 {
     snd_pcm_hw_params_t *hw;

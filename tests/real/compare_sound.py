@@ -174,8 +174,9 @@ def main(wav_dir, label, folders):
         option, _, value = folders.pop(0).partition("=")
         if option == "--stalls":
             for line in Path(value).read_text().splitlines():
-                words = line.split()  # machine stalled MS ms at SECONDS s
-                stalls.append((float(words[2]), float(words[5]) * 1e9))
+                words = line.split()  # machine stalled MS ms at SECONDS s (core N)
+                if words[:2] == ["machine", "stalled"] and len(words) >= 6:
+                    stalls.append((float(words[2]), float(words[5]) * 1e9))
         elif option == "--latency-limit":
             limit = float(value)
         else:
