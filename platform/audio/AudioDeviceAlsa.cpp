@@ -1,4 +1,5 @@
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioDeviceAlsa.h"
 
 #include <alsa/asoundlib.h>
 #include <algorithm>
@@ -225,10 +226,18 @@ private:
     uint32_t left_ = 0xFFFF, right_ = 0xFFFF;
 };
 
+} // namespace
+
 // A quarter second in ALSA's buffer rides out a writer that is kept from
-// running for a while; playback starts after the first period, so a sound
-// still starts within a few milliseconds of its write.
-bool Configure(snd_pcm_t *pcm, const WAVEFORMATEX &f)
+// running for a while. The period is long on purpose: a sound server that
+// runs its whole graph in steps of the client's period (PipeWire takes it as
+// the stream's latency and shrinks its cycle to it) loses a step of sound
+// whenever it or a client is late by more than one step; at 10 ms that
+// happened several times a minute on a busy or virtual machine, at 100 ms only
+// when the machine itself stood still for about a step. Playback still starts
+// at once: the writer hands over all it has (up to the buffer) in its first
+// write, and starts a sound shorter than a period by hand.
+bool ConfigureAlsaPcm(snd_pcm_t *pcm, const WAVEFORMATEX &f)
 {
     snd_pcm_hw_params_t *hw;
     snd_pcm_hw_params_alloca(&hw);
@@ -239,7 +248,7 @@ bool Configure(snd_pcm_t *pcm, const WAVEFORMATEX &f)
         snd_pcm_hw_params_set_channels(pcm, hw, f.nChannels) < 0 ||
         snd_pcm_hw_params_set_rate(pcm, hw, f.nSamplesPerSec, 0) < 0)
         return false;
-    unsigned buffer = 250000, period = 10000;
+    unsigned buffer = 250000, period = 100000;
     int dir = 0;
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer, &dir); // as near as the device offers
     dir = 0;
@@ -256,6 +265,8 @@ bool Configure(snd_pcm_t *pcm, const WAVEFORMATEX &f)
            snd_pcm_sw_params(pcm, sw) >= 0;
 }
 
+namespace {
+
 class AlsaDevice final : public TAudioDevice {
 public:
     WAVEOUTCAPS Caps() override
@@ -269,7 +280,7 @@ public:
         snd_pcm_t *pcm = OpenDefault();
         if (!pcm)
             return MMSYSERR_ALLOCATED;
-        if (!Configure(pcm, f)) {
+        if (!ConfigureAlsaPcm(pcm, f)) {
             snd_pcm_close(pcm);
             return WAVERR_BADFORMAT;
         }

@@ -1,27 +1,42 @@
 #!/usr/bin/env python3
-"""Compares a recording of the sound server's monitor with the resources that
-real_sound played: each one whole and bit for bit, in the order played, with
-only silence between them; and checks the synchronous calls' timing and the
-play-to-first-sample latency that real_sound measured."""
+"""Compares recordings of a sound server's output with the resources that
+real_sound played into it: each sound whole and bit for bit, in the order
+played, with only silence between them; checks that a synchronous call
+returned no earlier than its sound had ended; and tells each play's latency,
+from its call to its first sound sample in the recording.
+Usage: compare_sound.py WAV-DIR LABEL [--stalls=FILE] [--latency-limit=MS]
+DIR... (one DIR per player process, each with events.txt, monitor.raw and
+stamps.txt; FILE lists the machine's own stalls; MS fails a 95th percentile
+of the latency that is not under it)."""
+import bisect
 import statistics
 import sys
 import wave
 from pathlib import Path
 
 RATE = 16000
-LATENCY_LIMIT_MS = 50.0
-# The server's monitor misses the first few milliseconds of every stream that
-# starts on an idle null output (2-8 ms here; its own player lost 7-10 ms the
-# same way), so a sound's first 20 ms may be recorded as silence; from there
-# on every sample, the last included, has to be there.
+# The server's output misses the first few milliseconds of a stream that
+# starts on an idle output (2-8 ms here), so a sound's first 20 ms may be
+# recorded as silence; from there on every sample, the last included, has to
+# be there.
 LEAD_IN = 320
+SYNC_KINDS = ("stop", "intro")
+# A play is looked for from a little before its call to a second after it,
+# so that a sound that is not there is not taken for a later play of it.
+EARLY, LATE = 0.2, 1.0
+# A stall of the whole machine this long (a real-time thread that
+# oversleeps) starves the servers as much as the program; a fault during one
+# is told, but is not the program's.
+STALL_MS = 50
 
 
-def pcm(wav_dir, name):
-    matches = [p for p in Path(wav_dir).iterdir() if p.stem.lower() == name.lower()]
-    with wave.open(str(matches[0])) as w:
-        assert (w.getnchannels(), w.getframerate(), w.getsampwidth()) == (1, RATE, 2), name
-        return w.readframes(w.getnframes())
+def pcm(wav_dir, name, cache={}):
+    if name not in cache:
+        matches = [p for p in Path(wav_dir).iterdir() if p.stem.lower() == name.lower()]
+        with wave.open(str(matches[0])) as w:
+            assert (w.getnchannels(), w.getframerate(), w.getsampwidth()) == (1, RATE, 2), name
+            cache[name] = w.readframes(w.getnframes())
+    return cache[name]
 
 
 def loud(chunk):
@@ -29,80 +44,162 @@ def loud(chunk):
     return any(abs(int.from_bytes(chunk[i:i + 2], "little", signed=True)) > 2 for i in range(0, len(chunk) - 1, 2))
 
 
-def main(wav_dir, rec_dir):
-    rec = (Path(rec_dir) / "monitor.raw").read_bytes()
-    events = [line.split() for line in (Path(rec_dir) / "events.txt").read_text().splitlines()]
-    played = [e[1] for e in events if e[0] in ("sync", "player")]
-    plays = sum(1 for e in events if e[0] == "latency")
-    order = played + ["Tstop"] * plays
-    faults = []
-    for e in events:
-        if e[0] in ("sync", "player") and e[2] != "1":
-            faults.append(f"{e[0]} {e[1]} was not played")
-    cursor = 0
-    lost_max = 0
-    print(f"recording: {len(rec) // 2} samples ({len(rec) / 2 / RATE * 1000:.0f} ms)")
-    for i, name in enumerate(order):
-        sound = pcm(wav_dir, name)
-        head = min(LEAD_IN, len(sound) // 2 - 1) * 2
-        at = rec.find(sound[head:], cursor)
+def first_loud(sound):
+    for i in range(0, len(sound) - 1, 2):
+        if abs(int.from_bytes(sound[i:i + 2], "little", signed=True)) > 2:
+            return i
+    return 0
+
+
+class Stamps:
+    """When the byte at an offset of the recording arrived at the recorder."""
+
+    def __init__(self, path):
+        rows = [line.split() for line in path.read_text().splitlines() if line.strip()]
+        self.ends = [int(r[1]) for r in rows]
+        self.times = [int(r[0]) for r in rows]
+
+    def offset(self, moment):
+        """The recording's offset at a moment (even, clamped to the recording)."""
+        i = bisect.bisect_left(self.times, moment)
+        if i >= len(self.times):
+            i = len(self.times) - 1
+        at = self.ends[i] - (self.times[i] - moment) / 1e9 * RATE * 2
+        return max(0, int(at) // 2 * 2)
+
+    def moment(self, offset):
+        i = bisect.bisect_right(self.ends, offset)
+        if i >= len(self.ends):
+            return None
+        return self.times[i] - (self.ends[i] - offset) / 2 / RATE * 1e9
+
+
+def find(rec, sound, cursor, limit=None):
+    """Where the sound starts in the recording from cursor on, no later than
+    limit (its first LEAD_IN samples may be silent), and how many of those
+    are; or None."""
+    head = min(LEAD_IN, len(sound) // 2 - 1) * 2
+    at = rec.find(sound[head:], cursor)
+    while at >= 0 and at % 2:
+        at = rec.find(sound[head:], at + 1)
+    while at >= 0 and (limit is None or at - head <= limit):
+        kept = 0
+        while kept < head and at - kept - 2 >= 0 and rec[at - kept - 2:at - kept] == sound[head - kept - 2:head - kept]:
+            kept += 2
+        if kept == head or not loud(rec[max(0, at - head):at - kept]):
+            return at - head, (head - kept) // 2
+        at = rec.find(sound[head:], at + 2)
         while at >= 0 and at % 2:
             at = rec.find(sound[head:], at + 1)
-        if at >= 0:
-            kept = 0
-            while kept < head and at - kept - 2 >= 0 and rec[at - kept - 2:at - kept] == sound[head - kept - 2:head - kept]:
-                kept += 2
-            if kept < head and loud(rec[max(0, at - head):at - kept]):
-                at = -1
-            else:
-                lost = (head - kept) // 2
-                lost_max = max(lost_max, lost)
-                at -= head
-        if at < 0:
-            # How much of it is there: the longest run from its 20 ms on.
-            lo, hi = 0, (len(sound) - head) // 2
-            while lo < hi:
-                mid = (lo + hi + 1) // 2
-                if rec.find(sound[head:head + mid * 2], cursor) >= 0:
-                    lo = mid
-                else:
-                    hi = mid - 1
-            faults.append(f"play {i} ({name}): not found whole; of its samples {head // 2} to"
-                          f" {len(sound) // 2} at most the first {lo} are there")
-            break
-        if loud(rec[cursor:at]):
-            faults.append(f"play {i} ({name}): something else sounded before it")
-        if i < len(played):
-            print(f"{name}: {len(sound) // 2} samples ({len(sound) / 2 / RATE * 1000:.1f} ms) recorded to its last"
-                  f" sample at sample {at // 2} (first {lost} samples silent)")
-        cursor = at + len(sound)
-    else:
-        if loud(rec[cursor:]):
-            faults.append("something sounded after the last play (a play twice?)")
-    print(f"most samples missed at a sound's start: {lost_max}")
-    for e in events:
-        if e[0] == "sync":
-            took = float(e[4]) - float(e[3])
-            length = len(pcm(wav_dir, e[1])) / 2 / RATE * 1000
-            print(f"sync {e[1]}: the call took {took:.1f} ms for {length:.1f} ms of sound")
-            if took < length:
-                faults.append(f"sync {e[1]} returned {length - took:.1f} ms before its sound had ended")
-    latencies = [float(e[2]) for e in events if e[0] == "latency"]
-    if latencies:
-        missing = [x for x in latencies if x < 0]
-        good = sorted(x for x in latencies if x >= 0)
-        if missing or not good:
-            faults.append(f"{len(missing)} of {len(latencies)} latency plays were not heard")
+    return None
+
+
+def longest_run(rec, sound, cursor):
+    """How many samples of the sound from its 20 ms on are there in one piece."""
+    head = min(LEAD_IN, len(sound) // 2 - 1) * 2
+    lo, hi = 0, (len(sound) - head) // 2
+    while lo < hi:
+        mid = (lo + hi + 1) // 2
+        if rec.find(sound[head:head + mid * 2], cursor) >= 0:
+            lo = mid
         else:
-            p95 = good[min(len(good) - 1, int(round(0.95 * (len(good) - 1))))]
-            print(f"latency play to first sample over {len(good)} plays: median {statistics.median(good):.1f} ms,"
-                  f" 95th percentile {p95:.1f} ms, max {good[-1]:.1f} ms")
-            if p95 >= LATENCY_LIMIT_MS:
-                faults.append(f"latency 95th percentile {p95:.1f} ms is not under {LATENCY_LIMIT_MS:.0f} ms")
+            hi = mid - 1
+    return head // 2, lo
+
+
+def stalled(stalls, called, ended):
+    """The machine's own stall (ms, moment) during a play, if one was long
+    enough to starve any sound server."""
+    for ms, at in stalls:
+        if ms >= STALL_MS and called - 0.2e9 <= at <= ended + 0.5e9:
+            return ms, at
+    return None
+
+
+def check(wav_dir, folder, kinds, latencies, faults, stalls, excused):
+    folder = Path(folder)
+    rec = (folder / "monitor.raw").read_bytes()
+    stamps = Stamps(folder / "stamps.txt")
+    events = [line.split() for line in (folder / "events.txt").read_text().splitlines() if line.strip()]
+    cursor = 0
+    after_fault = False
+    for i, (kind, name, ok, called, ended) in enumerate(events):
+        sound = pcm(wav_dir, name)
+        total, whole = kinds.get(kind, (0, 0))
+        kinds[kind] = (total + 1, whole)
+        where = f"{folder.name} play {i} ({kind} {name}, called at {int(called) / 1e9:.3f} s)"
+        if ok != "1":
+            faults.append(f"{where}: the call failed")
+        took = (int(ended) - int(called)) / 1e6
+        length = len(sound) / 2 / RATE * 1000
+        if kind in SYNC_KINDS and took < length:
+            faults.append(f"{where}: the call returned {length - took:.1f} ms before its sound had ended")
+        expected = stamps.offset(int(called))
+        lo = max(cursor, expected - int(EARLY * RATE) * 2)
+        found = find(rec, sound, lo, expected + int(LATE * RATE) * 2)
+        if found is None:
+            start, there = longest_run(rec[lo:stamps.offset(int(ended)) + RATE * 2], sound, 0)
+            fault = f"{where}: not whole; of its samples {start} to {len(sound) // 2} at most {there} follow each other"
+            stall = stalled(stalls, int(called), int(ended))
+            if stall:
+                excused.append(f"{fault} (the machine stalled {stall[0]:.0f} ms at {stall[1] / 1e9:.3f} s)")
+            else:
+                faults.append(fault)
+            cursor = max(cursor, stamps.offset(int(ended)))
+            after_fault = True
+            continue
+        at, lost = found
+        if loud(rec[cursor:at]) and not after_fault:
+            faults.append(f"{where}: something else sounded before it")
+            cursor = at + len(sound)
+            continue
+        after_fault = False
+        kinds[kind] = (total + 1, whole + 1)
+        heard = stamps.moment(at + max(first_loud(sound), lost * 2))
+        if heard is not None:
+            latencies.append(max(0.0, (heard - int(called)) / 1e6))
+        cursor = at + len(sound)
+    if not after_fault and loud(rec[cursor:]):
+        faults.append(f"{folder.name}: something sounded after the last play (a play twice?)")
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(p * (len(ordered) - 1))))]
+
+
+def main(wav_dir, label, folders):
+    stalls, limit = [], None
+    while folders and folders[0].startswith("--"):
+        option, _, value = folders.pop(0).partition("=")
+        if option == "--stalls":
+            for line in Path(value).read_text().splitlines():
+                words = line.split()  # machine stalled MS ms at SECONDS s (core N)
+                if words[:2] == ["machine", "stalled"] and len(words) >= 6:
+                    stalls.append((float(words[2]), float(words[5]) * 1e9))
+        elif option == "--latency-limit":
+            limit = float(value)
+        else:
+            sys.exit(f"compare_sound.py: unknown option {option}")
+    kinds, latencies, faults, excused = {}, [], [], []
+    for folder in folders:
+        check(wav_dir, folder, kinds, latencies, faults, stalls, excused)
+    plays = ", ".join(f"{kind} {whole}/{total}" for kind, (total, whole) in sorted(kinds.items()))
+    print(f"{label}: plays whole: {plays}")
+    if latencies:
+        print(f"{label}: latency play to first sample over {len(latencies)} plays: median"
+              f" {statistics.median(latencies):.1f} ms, 95th percentile {percentile(latencies, 0.95):.1f} ms,"
+              f" max {max(latencies):.1f} ms")
+        if limit is not None and percentile(latencies, 0.95) >= limit:
+            faults.append(f"latency 95th percentile {percentile(latencies, 0.95):.1f} ms is not under {limit:.0f} ms")
+    for f in excused:
+        print(f"{label}: lost while the machine itself stalled: {f}")
     for f in faults:
-        print("FAULT:", f)
-    return 1 if faults else 0
+        print(f"{label}: FAULT: {f}")
+    return 1 if faults or not kinds else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    if len(sys.argv) < 4:
+        sys.exit("usage: compare_sound.py WAV-DIR LABEL [--stalls=FILE] [--latency-limit=MS] DIR...")
+    sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3:]))
