@@ -123,6 +123,7 @@ done <<'CASES'
 |1000|1|DISPLAY=:99|0|qt6-base-dev|TEST
 --tests|0|0|DISPLAY=:99|0|googletest libgtest-dev pulseaudio qt6-base-dev|
 --tests|1000|1|DISPLAY=:99|0|googletest|
+--fuzz|0|0|DISPLAY=:99|0|clang qt6-base-dev|TEST
 --everything|0|0|DISPLAY=:99|2||
 CASES
 
