@@ -111,10 +111,9 @@ TApplication *Application();
 // they are. Build it once the Qt application exists.
 class TQtTranslations {
 public:
+    // Not copied: the translator is installed once, and owned once.
     TQtTranslations();
     ~TQtTranslations();
-    TQtTranslations(const TQtTranslations &) = delete;
-    TQtTranslations &operator=(const TQtTranslations &) = delete;
     bool Loaded() const { return translator_ != nullptr; }
 
 private:

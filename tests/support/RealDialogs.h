@@ -17,10 +17,9 @@ namespace zibor::test {
 
 class TRealDialogs {
 public:
+    // Not copied (its timer is a QObject): one scope swaps the dialogs.
     TRealDialogs();
     ~TRealDialogs();
-    TRealDialogs(const TRealDialogs &) = delete;
-    TRealDialogs &operator=(const TRealDialogs &) = delete;
 
     // Runs step on the next modal dialog once it is shown; Ran() stays false
     // when none was.

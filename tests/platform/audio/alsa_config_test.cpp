@@ -57,9 +57,10 @@ WAVEFORMATEX Pcm(uint32_t rate, uint16_t channels, uint16_t bits)
 // PipeWire runs its graph in steps of the shortest period of its clients, and
 // a step that the server or a client misses is lost from the sound: with a
 // 10 ms period the prompts lost pieces under load. Steps of 50 ms and more
-// lose none but when the machine itself stands still; the buffer still holds two periods, so that the writer,
-// woken when a period is free, has a period's play left to refill in; and
-// playback starts and the writer wakes on a whole period.
+// lose none but when the machine itself stands still. The buffer still holds
+// two periods, so that the writer, woken when a period is free, has a
+// period's play left to refill in; and playback starts and the writer wakes
+// on a whole period.
 TEST(AlsaConfig, PeriodIsLongAndTheBufferHoldsTwo)
 {
     struct Case {
