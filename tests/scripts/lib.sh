@@ -8,7 +8,19 @@
 set -uo pipefail
 src="$(cd "${1:?usage: <test>.sh SOURCE-ROOT}" && pwd)"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap 'cleanup_harness' EXIT
+cleanup_harness() { [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
+
+# A real X server of the test's own, on a display number it picks itself, so
+# that the run command finds a display that is there.
+test_display=""
+if command -v Xvfb >/dev/null; then
+  mkfifo "$work/display"
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r -t 30 number <"$work/display" && test_display=":$number"
+fi
+[ -n "$test_display" ] || { echo "the scripts' tests need Xvfb (package xvfb)" >&2; exit 1; }
 passed=0
 failed=0
 
@@ -20,17 +32,18 @@ check() # description, then a command that must succeed
 
 # The tools the scripts use, each a link to the real one.
 tools=(bash sh env cat grep sed mkdir rm ln mv chmod mktemp realpath dirname iconv printf
-       nproc tail id cp find stat sort cmp od tr head basename touch)
+       nproc tail id cp find stat sort cmp od tr head basename touch perl flock tee)
 mkdir -p "$work/tools"
 extra_tools() { local t real; for t in "$@"; do real="$(command -v "$t")" && ln -sf "$real" "$work/tools/$t"; done; }
 extra_tools "${tools[@]}"
 
-# Stand-ins. FAKE_INSTALLED=all makes every package present; FAKE_UID is what
+# Stand-ins. FAKE_INSTALLED is the status dpkg gives every package (none:
+# not known); FAKE_UID is what
 # id -u answers; every call is logged to $FAKE_LOG.
 mkdir -p "$work/fakes" "$work/fakes-sudo"
 cat >"$work/fakes/dpkg-query" <<'EOF'
 #!/bin/sh
-[ "$FAKE_INSTALLED" = all ] && printf 'install ok installed'
+[ "$FAKE_INSTALLED" != none ] && printf '%s' "$FAKE_INSTALLED"
 exit 0
 EOF
 cat >"$work/fakes/apt-get" <<'EOF'
@@ -76,13 +89,15 @@ fresh()
 }
 
 # Runs a script with the stand-ins; extra VAR=value words come first.
-# with_sudo=1 puts sudo on the PATH.
+# with_sudo=1 puts sudo on the PATH; fakes_first=DIR puts a test's own
+# stand-ins before the others.
 run_with()
 {
   local path="$work/fakes:$work/tools"
+  [ -n "${fakes_first:-}" ] && path="$fakes_first:$path"
   [ "${with_sudo:-0}" = 1 ] && path="$work/fakes-sudo:$path"
   env -i PATH="$path" HOME="$home" FAKE_LOG="$FAKE_LOG" FAKE_REAL_ID="$(command -v id)" \
-    FAKE_UID="${uid:-0}" FAKE_INSTALLED="${installed:-none}" DISPLAY=:99 "$@"
+    FAKE_UID="${uid:-0}" FAKE_INSTALLED="${installed:-none}" DISPLAY="$test_display" "$@"
 }
 
 

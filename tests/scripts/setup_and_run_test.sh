@@ -58,9 +58,22 @@ for mode in "" --tests; do
 done
 
 # Everything present: apt is not asked at all.
-fresh present; uid=1000 with_sudo=0 installed=all
-run_with bash "$root/scripts/setup" --tests >/dev/null 2>&1
-check "all present: exit 0 without apt" [ ! -s "$FAKE_LOG" ]
+# Installed is installed, held or not; a package half there is missing.
+while IFS='|' read -r status asked; do
+  fresh "present-${status// /-}"; uid=1000 with_sudo=1 installed="$status"
+  run_with bash "$root/scripts/setup" --tests >/dev/null 2>&1; got=$?
+  if [ "$asked" = no ]; then
+    check "'$status': exit 0 without apt ($got)" [ "$got" -eq 0 ] && check "'$status': no apt" [ ! -s "$FAKE_LOG" ]
+  else
+    check "'$status': installed again" grep -q '^sudo .*apt-get install' "$FAKE_LOG"
+  fi
+done <<'CASES'
+install ok installed|no
+hold ok installed|no
+hold ok half-installed|yes
+install ok unpacked|yes
+deinstall ok config-files|yes
+CASES
 installed=none
 
 # --- run: builds only the program and starts it in the working folder -------
