@@ -60,13 +60,19 @@ cat >"$work/fakes-sudo/sudo" <<'EOF'
 echo "sudo $*" >>"$FAKE_LOG"
 exec "$@"
 EOF
-# cmake: logs its arguments; a build makes a program that logs its folder
-# and the settings file it finds there.
+# cmake: logs its arguments; a build makes a program that logs the folder it
+# was started in, or the message program, which logs what it was to show.
 cat >"$work/fakes/cmake" <<'EOF'
 #!/bin/sh
 echo "cmake $*" >>"$FAKE_LOG"
 if [ "$1" = -S ]; then mkdir -p "$4" && : >"$4/build.ninja"; exit 0; fi
 dir="$2"
+for target; do :; done
+if [ "$target" = zibor-message ]; then
+  printf '#!/bin/sh\necho zibor-message >>"$FAKE_LOG.windows"; echo "$*" >>"$FAKE_LOG.window"\n' >"$dir/zibor-message"
+  chmod +x "$dir/zibor-message"
+  exit 0
+fi
 cat >"$dir/zibor" <<'PROG'
 #!/bin/sh
 echo "zibor started in $(pwd)" >>"$FAKE_LOG"

@@ -87,6 +87,7 @@ done
 mkdir -p "$work/failing-build"
 cat >"$work/failing-build/cmake" <<'EOF'
 #!/bin/sh
+case " $* " in *" zibor-message "*) exec "$FAKE_HARNESS_CMAKE" "$@" ;; esac
 echo "cmake $*" >>"$FAKE_LOG"
 if [ "$1" = -S ]; then mkdir -p "$4" && : >"$4/build.ninja"; exit 0; fi
 echo "main.cpp:1:1: error: the compiler stopped here" >&2
@@ -96,6 +97,7 @@ EOF
 mkdir -p "$work/failing-program"
 cat >"$work/failing-program/cmake" <<'EOF'
 #!/bin/sh
+case " $* " in *" zibor-message "*) exec "$FAKE_HARNESS_CMAKE" "$@" ;; esac
 echo "cmake $*" >>"$FAKE_LOG"
 if [ "$1" = -S ]; then mkdir -p "$4" && : >"$4/build.ninja"; exit 0; fi
 printf '#!/bin/sh\necho "qt.qpa.plugin: the platform plugin failed" >&2\nexit 134\n' >"$2/zibor"
@@ -104,36 +106,35 @@ EOF
 chmod +x "$work/failing-build/cmake" "$work/failing-program/cmake"
 
 n=0
-# case | window tools | who installs | extra stand-ins | ZIBOR_FOLDER | exit | what the window says
-while IFS='|' read -r name tools who stand_ins own code says; do
+# case | window tools | who installs | extra stand-ins | ZIBOR_FOLDER | exit | shown by | what it says
+while IFS='|' read -r name tools who stand_ins own code shown_by says; do
   n=$((n + 1)); fresh "menu$n"
   rm -rf "$work/menu-path"; mkdir -p "$work/menu-path"
   for t in $tools; do ln -s "$work/windows/$t" "$work/menu-path/$t"; done
   fakes_first="$work/menu-path${stand_ins:+:$work/$stand_ins}"
   uid=0 with_sudo=0; [ "$who" = user ] && uid=1000
   folder_env=(); [ -n "$own" ] && folder_env=(ZIBOR_FOLDER="$home/$own")
-  run_with "${folder_env[@]}" bash "$root/scripts/run" </dev/null >/dev/null 2>"$work/err"; got=$?
+  run_with FAKE_HARNESS_CMAKE="$work/fakes/cmake" "${folder_env[@]}" bash "$root/scripts/run" </dev/null >/dev/null 2>"$work/err"; got=$?
   fakes_first=""
   log="$home/.local/state/zibor/run.log"
   what="menu start, $name"
   check "$what: exit $code, got $got" [ "$got" -eq "$code" ]
   check "$what: the log holds all that was printed" grep -qF -- "$(tail -n 1 "$work/err")" "$log"
-  if [ -z "$says" ]; then
+  if [ -z "$shown_by" ]; then
     check "$what: no window" [ ! -e "$FAKE_LOG.windows" ]
     continue
   fi
-  first_tool="${tools%% *}"
-  check "$what: one window, by $first_tool" \
-    bash -c '[ "$(cat "$1")" = "$2" ]' _ "$FAKE_LOG.windows" "$first_tool"
+  check "$what: one window, by $shown_by" bash -c '[ "$(cat "$1")" = "$2" ]' _ "$FAKE_LOG.windows" "$shown_by"
   check "$what: the window says '$says'" grep -qF -- "$says" "$FAKE_LOG.window"
   check "$what: the window names the log" grep -qF -- "$log" "$FAKE_LOG.window"
 done <<'CASES'
-started well|zenity|root|||0|
-missing package|zenity kdialog xmessage|user|||1|administrator: apt-get update && apt-get install
-failed build|kdialog xmessage|root|failing-build||1|error: the compiler stopped here
-refused folder|xmessage|root||Łódź|1|letters outside Windows-1252
-program fails at once|zenity|root|failing-program||134|qt.qpa.plugin: the platform plugin failed
-no window tool at all||user|||1|
+started well|zenity|root|||0||
+missing package|zenity kdialog xmessage|user|||1|zenity|administrator: apt-get update && apt-get install
+missing package, KDE|kdialog xmessage|user|||1|kdialog|administrator: apt-get update && apt-get install
+refused folder|xmessage|root||Łódź|1|xmessage|letters outside Windows-1252
+failed build|zenity xmessage|root|failing-build||1|zibor-message|error: the compiler stopped here
+program fails at once|zenity|root|failing-program||134|zibor-message|qt.qpa.plugin: the platform plugin failed
+no window tool at all||user|||1||
 CASES
 
 # With a terminal the messages are there: no log and no window. script(1)
@@ -158,6 +159,7 @@ fi
 mkdir -p "$work/slow-build"
 cat >"$work/slow-build/cmake" <<'EOF'
 #!/bin/sh
+case " $* " in *" zibor-message "*) exec "$FAKE_HARNESS_CMAKE" "$@" ;; esac
 echo "cmake $*" >>"$FAKE_LOG"
 if [ "$1" = -S ]; then mkdir -p "$4" && : >"$4/build.ninja"; exit 0; fi
 mkdir "$FAKE_LOG.building" 2>/dev/null || { echo "two builds at once" >>"$FAKE_LOG"; exit 1; }
@@ -171,10 +173,10 @@ chmod +x "$work/slow-build/cmake"
 
 fresh twice
 fakes_first="$work/slow-build"
-run_with bash "$root/scripts/run" >/dev/null 2>"$work/err1" &
+run_with FAKE_HARNESS_CMAKE="$work/fakes/cmake" bash "$root/scripts/run" >/dev/null 2>"$work/err1" &
 first=$!
 check "two starts: the first one builds" until_true test -d "$FAKE_LOG.building"
-run_with bash "$root/scripts/run" >"$work/out2" 2>"$work/err2" &
+run_with FAKE_HARNESS_CMAKE="$work/fakes/cmake" bash "$root/scripts/run" >"$work/out2" 2>"$work/err2" &
 second=$!
 check "two starts: the second one waits for the build" \
   until_true grep -q 'waiting for it\|two builds at once' "$work/out2" "$FAKE_LOG"
