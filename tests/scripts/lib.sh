@@ -32,14 +32,15 @@ check() # description, then a command that must succeed
 
 # The tools the scripts use, each a link to the real one.
 tools=(bash sh env cat grep sed mkdir rm ln mv chmod mktemp realpath dirname iconv printf
-       nproc tail id cp find stat sort cmp od tr head basename touch perl flock tee)
+       nproc tail id cp find stat sort cmp od tr head basename touch perl flock tee true)
 mkdir -p "$work/tools"
-extra_tools() { local t real; for t in "$@"; do real="$(command -v "$t")" && ln -sf "$real" "$work/tools/$t"; done; }
+extra_tools() { local t real; for t in "$@"; do real="$(type -P "$t")" && ln -sf "$real" "$work/tools/$t"; done; }
 extra_tools "${tools[@]}"
 
 # Stand-ins. FAKE_INSTALLED is the status dpkg gives every package (none:
 # not known); FAKE_UID is what
-# id -u answers; every call is logged to $FAKE_LOG.
+# id -u answers; sudo -n fails when FAKE_SUDO_ASKS=1 (a password is needed);
+# every call is logged to $FAKE_LOG.
 mkdir -p "$work/fakes" "$work/fakes-sudo"
 cat >"$work/fakes/dpkg-query" <<'EOF'
 #!/bin/sh
@@ -58,6 +59,7 @@ EOF
 cat >"$work/fakes-sudo/sudo" <<'EOF'
 #!/bin/sh
 echo "sudo $*" >>"$FAKE_LOG"
+if [ "$1" = -n ]; then shift; [ "$FAKE_SUDO_ASKS" = 1 ] && exit 1; fi
 exec "$@"
 EOF
 # cmake: logs its arguments; a build makes a program that logs the folder it
@@ -103,7 +105,7 @@ run_with()
   [ -n "${fakes_first:-}" ] && path="$fakes_first:$path"
   [ "${with_sudo:-0}" = 1 ] && path="$work/fakes-sudo:$path"
   env -i PATH="$path" HOME="$home" FAKE_LOG="$FAKE_LOG" FAKE_REAL_ID="$(command -v id)" \
-    FAKE_UID="${uid:-0}" FAKE_INSTALLED="${installed:-none}" DISPLAY="$test_display" "$@"
+    FAKE_UID="${uid:-0}" FAKE_INSTALLED="${installed:-none}" FAKE_SUDO_ASKS="${sudo_asks:-0}" DISPLAY="$test_display" "$@"
 }
 
 

@@ -176,6 +176,7 @@ fakes_first="$work/slow-build"
 run_with FAKE_HARNESS_CMAKE="$work/fakes/cmake" bash "$root/scripts/run" >/dev/null 2>"$work/err1" &
 first=$!
 check "two starts: the first one builds" until_true test -d "$FAKE_LOG.building"
+: >"$work/out2"
 run_with FAKE_HARNESS_CMAKE="$work/fakes/cmake" bash "$root/scripts/run" >"$work/out2" 2>"$work/err2" &
 second=$!
 check "two starts: the second one waits for the build" \

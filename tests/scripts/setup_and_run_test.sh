@@ -57,8 +57,22 @@ for mode in "" --tests; do
   check "no sudo '$mode': runs no apt-get" [ ! -s "$FAKE_LOG" ]
 done
 
-# Everything present: apt is not asked at all.
-# Installed is installed, held or not; a package half there is missing.
+# Sudo that needs a password and no terminal to ask it on (a start from the
+# menu): the administrator's command, and sudo never left waiting. With a
+# terminal (script(1) gives one) sudo asks as usual.
+extra_tools script
+fresh sudo-asks; uid=1000 with_sudo=1 sudo_asks=1
+run_with bash "$root/scripts/setup" </dev/null >/dev/null 2>"$work/err"; got=$?
+check "sudo asks, no terminal: fails ($got)" [ "$got" -ne 0 ]
+check "sudo asks, no terminal: names the administrator's command" grep -q 'administrator: apt-get update' "$work/err"
+check "sudo asks, no terminal: no apt-get" bash -c '! grep -q apt-get "$1"' _ "$FAKE_LOG"
+fresh sudo-terminal
+run_with SHELL=/bin/bash script -qec "bash '$root/scripts/setup'" /dev/null >/dev/null 2>&1
+check "sudo asks, a terminal: installs through sudo" grep -q '^sudo .*apt-get install' "$FAKE_LOG"
+sudo_asks=0
+
+# Installed is installed, held or not; a package half there is missing; when
+# all is there apt is not asked at all.
 while IFS='|' read -r status asked; do
   fresh "present-${status// /-}"; uid=1000 with_sudo=1 installed="$status"
   run_with bash "$root/scripts/setup" --tests >/dev/null 2>&1; got=$?
