@@ -8,7 +8,9 @@
 set -uo pipefail
 src="$(cd "${1:?usage: <test>.sh SOURCE-ROOT}" && pwd)"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+exit_steps=()
+on_exit() { exit_steps+=("$*"); } # a command line run at exit, before $work goes
+trap 'for step in "${exit_steps[@]}"; do eval "$step"; done; rm -rf "$work"' EXIT
 passed=0
 failed=0
 
@@ -19,7 +21,7 @@ check() # description, then a command that must succeed
 }
 
 # The tools the scripts use, each a link to the real one.
-tools=(bash sh env cat grep sed mkdir rm ln mv chmod mktemp realpath dirname iconv printf
+tools=(bash sh env cat grep sed mkdir rm ln mv chmod mktemp realpath readlink dirname iconv printf
        nproc tail id cp find stat sort cmp od tr head basename touch)
 mkdir -p "$work/tools"
 extra_tools() { local t real; for t in "$@"; do real="$(command -v "$t")" && ln -sf "$real" "$work/tools/$t"; done; }
@@ -76,12 +78,15 @@ fresh()
 }
 
 # Runs a script with the stand-ins; extra VAR=value words come first.
-# with_sudo=1 puts sudo on the PATH.
+# with_sudo=1 puts sudo on the PATH; as_user=UID[:GID] runs it as that user
+# (the test must be root), so that permission bits count.
 run_with()
 {
-  local path="$work/fakes:$work/tools"
+  local path="$work/fakes:$work/tools" who=()
   [ "${with_sudo:-0}" = 1 ] && path="$work/fakes-sudo:$path"
-  env -i PATH="$path" HOME="$home" FAKE_LOG="$FAKE_LOG" FAKE_REAL_ID="$(command -v id)" \
+  [ -n "${as_user:-}" ] &&
+    who=(setpriv --reuid="${as_user%%:*}" --regid="${as_user##*:}" --clear-groups)
+  "${who[@]}" env -i PATH="$path" HOME="$home" FAKE_LOG="$FAKE_LOG" FAKE_REAL_ID="$(command -v id)" \
     FAKE_UID="${uid:-0}" FAKE_INSTALLED="${installed:-none}" DISPLAY=:99 "$@"
 }
 
