@@ -8,8 +8,9 @@
 set -uo pipefail
 src="$(cd "${1:?usage: <test>.sh SOURCE-ROOT}" && pwd)"
 work="$(mktemp -d)"
-trap 'cleanup_harness' EXIT
-cleanup_harness() { [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
+exit_steps=()
+on_exit() { exit_steps+=("$*"); } # a command line run at exit, before $work goes
+trap 'for step in "${exit_steps[@]}"; do eval "$step"; done; rm -rf "$work"' EXIT
 
 # A real X server of the test's own, on a display number it picks itself, so
 # that the run command finds a display that is there.
@@ -18,6 +19,7 @@ if command -v Xvfb >/dev/null; then
   mkfifo "$work/display"
   Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb_pid=$!
+  on_exit kill "$xvfb_pid"
   read -r -t 30 number <"$work/display" && test_display=":$number"
 fi
 [ -n "$test_display" ] || { echo "the scripts' tests need Xvfb (package xvfb)" >&2; exit 1; }
@@ -31,7 +33,7 @@ check() # description, then a command that must succeed
 }
 
 # The tools the scripts use, each a link to the real one.
-tools=(bash sh env cat grep sed mkdir rm ln mv chmod mktemp realpath dirname iconv printf
+tools=(bash sh env cat grep sed mkdir rm ln mv chmod mktemp realpath readlink dirname iconv printf
        nproc tail id cp find stat sort cmp od tr head basename touch perl flock tee true)
 mkdir -p "$work/tools"
 extra_tools() { local t real; for t in "$@"; do real="$(type -P "$t")" && ln -sf "$real" "$work/tools/$t"; done; }
@@ -98,14 +100,18 @@ fresh()
 
 # Runs a script with the stand-ins; extra VAR=value words come first.
 # with_sudo=1 puts sudo on the PATH; fakes_first=DIR puts a test's own
-# stand-ins before the others.
+# stand-ins before the others; as_user=UID[:GID] runs it as that user (the
+# test must be root), so that permission bits count.
 run_with()
 {
-  local path="$work/fakes:$work/tools"
+  local path="$work/fakes:$work/tools" who=()
   [ -n "${fakes_first:-}" ] && path="$fakes_first:$path"
   [ "${with_sudo:-0}" = 1 ] && path="$work/fakes-sudo:$path"
-  env -i PATH="$path" HOME="$home" FAKE_LOG="$FAKE_LOG" FAKE_REAL_ID="$(command -v id)" \
-    FAKE_UID="${uid:-0}" FAKE_INSTALLED="${installed:-none}" FAKE_SUDO_ASKS="${sudo_asks:-0}" DISPLAY="$test_display" "$@"
+  [ -n "${as_user:-}" ] &&
+    who=(setpriv --reuid="${as_user%%:*}" --regid="${as_user##*:}" --clear-groups)
+  "${who[@]}" env -i PATH="$path" HOME="$home" FAKE_LOG="$FAKE_LOG" FAKE_REAL_ID="$(command -v id)" \
+    FAKE_UID="${uid:-0}" FAKE_INSTALLED="${installed:-none}" FAKE_SUDO_ASKS="${sudo_asks:-0}" \
+    DISPLAY="$test_display" "$@"
 }
 
 
