@@ -3,11 +3,17 @@
 real_sound played into it: each sound whole and bit for bit, in the order
 played, with only silence between them; checks that a synchronous call
 returned no earlier than its sound had ended; and tells each play's latency,
-from its call to its first sound sample in the recording.
-Usage: compare_sound.py WAV-DIR LABEL [--stalls=FILE] [--latency-limit=MS]
+from its call to its first sound sample in the recording. Where real_sound
+played the same sounds in turn with a plain player (--peer; its samples
+negated), that player's plays are found and timed the same way: it is the
+yardstick, not what is tested, so a sound it loses is told, never a fault.
+Usage: compare_sound.py WAV-DIR LABEL [--stalls=FILE] [--peer-margin=MS]
 DIR... (one DIR per player process, each with events.txt, monitor.raw and
-stamps.txt; FILE lists the machine's own stalls; MS fails a 95th percentile
-of the latency that is not under it)."""
+stamps.txt; FILE lists the machine's own stalls; MS fails a program whose
+sounds start later than the plain player's by more than MS: the median of
+the differences of the pairs, or the 95th percentile against the plain
+player's)."""
+import array
 import bisect
 import statistics
 import sys
@@ -30,13 +36,17 @@ EARLY, LATE = 0.2, 1.0
 STALL_MS = 50
 
 
-def pcm(wav_dir, name, cache={}):
-    if name not in cache:
+def pcm(wav_dir, name, negated=False, cache={}):
+    if (name, negated) not in cache:
         matches = [p for p in Path(wav_dir).iterdir() if p.stem.lower() == name.lower()]
         with wave.open(str(matches[0])) as w:
             assert (w.getnchannels(), w.getframerate(), w.getsampwidth()) == (1, RATE, 2), name
-            cache[name] = w.readframes(w.getnframes())
-    return cache[name]
+            frames = w.readframes(w.getnframes())
+        if negated:  # as real_sound's plain player plays it
+            samples = array.array("h", frames)
+            frames = array.array("h", (min(-v, 32767) for v in samples)).tobytes()
+        cache[(name, negated)] = frames
+    return cache[(name, negated)]
 
 
 def loud(chunk):
@@ -116,18 +126,31 @@ def stalled(stalls, called, ended):
     return None
 
 
-def check(wav_dir, folder, kinds, latencies, faults, stalls, excused):
+class Player:
+    """What the recordings tell of one player's plays."""
+
+    def __init__(self):
+        self.kinds, self.latencies, self.faults, self.excused = {}, [], [], []
+
+
+def check(wav_dir, folder, players, stalls, differences):
+    """Checks one player process's plays; adds to differences the program's
+    latency less the plain player's for each sound the two played one after
+    the other."""
     folder = Path(folder)
     rec = (folder / "monitor.raw").read_bytes()
     stamps = Stamps(folder / "stamps.txt")
     events = [line.split() for line in (folder / "events.txt").read_text().splitlines() if line.strip()]
+    latency = [None] * len(events)
     cursor = 0
     after_fault = False
-    for i, (kind, name, ok, called, ended) in enumerate(events):
-        sound = pcm(wav_dir, name)
+    for i, (who, kind, name, ok, called, ended) in enumerate(events):
+        player = players.setdefault(who, Player())
+        kinds, latencies, faults = player.kinds, player.latencies, player.faults
+        sound = pcm(wav_dir, name, who == "peer")
         total, whole = kinds.get(kind, (0, 0))
         kinds[kind] = (total + 1, whole)
-        where = f"{folder.name} play {i} ({kind} {name}, called at {int(called) / 1e9:.3f} s)"
+        where = f"{folder.name} play {i} ({who} {kind} {name}, called at {int(called) / 1e9:.3f} s)"
         if ok != "1":
             faults.append(f"{where}: the call failed")
         took = (int(ended) - int(called)) / 1e6
@@ -142,7 +165,7 @@ def check(wav_dir, folder, kinds, latencies, faults, stalls, excused):
             fault = f"{where}: not whole; of its samples {start} to {len(sound) // 2} at most {there} follow each other"
             stall = stalled(stalls, int(called), int(ended))
             if stall:
-                excused.append(f"{fault} (the machine stalled {stall[0]:.0f} ms at {stall[1] / 1e9:.3f} s)")
+                player.excused.append(f"{fault} (the machine stalled {stall[0]:.0f} ms at {stall[1] / 1e9:.3f} s)")
             else:
                 faults.append(fault)
             cursor = max(cursor, stamps.offset(int(ended)))
@@ -150,17 +173,28 @@ def check(wav_dir, folder, kinds, latencies, faults, stalls, excused):
             continue
         at, lost = found
         if loud(rec[cursor:at]) and not after_fault:
-            faults.append(f"{where}: something else sounded before it")
+            # Whoever plays next, a sound nobody asked for fails the stage.
+            players["program"].faults.append(f"{where}: something else sounded before it")
             cursor = at + len(sound)
             continue
         after_fault = False
         kinds[kind] = (total + 1, whole + 1)
         heard = stamps.moment(at + max(first_loud(sound), lost * 2))
         if heard is not None:
-            latencies.append(max(0.0, (heard - int(called)) / 1e6))
+            latency[i] = max(0.0, (heard - int(called)) / 1e6)
+            latencies.append(latency[i])
         cursor = at + len(sound)
     if not after_fault and loud(rec[cursor:]):
-        faults.append(f"{folder.name}: something sounded after the last play (a play twice?)")
+        players["program"].faults.append(f"{folder.name}: something sounded after the last play (a play twice?)")
+    i = 0
+    while i + 1 < len(events):
+        (who, _, name, *_), (other, _, other_name, *_) = events[i], events[i + 1]
+        if {who, other} == {"program", "peer"} and name == other_name:
+            if latency[i] is not None and latency[i + 1] is not None:
+                differences.append((latency[i] - latency[i + 1]) * (1 if who == "program" else -1))
+            i += 2
+        else:
+            i += 1
 
 
 def percentile(values, p):
@@ -169,7 +203,7 @@ def percentile(values, p):
 
 
 def main(wav_dir, label, folders):
-    stalls, limit = [], None
+    stalls, margin = [], None
     while folders and folders[0].startswith("--"):
         option, _, value = folders.pop(0).partition("=")
         if option == "--stalls":
@@ -177,29 +211,52 @@ def main(wav_dir, label, folders):
                 words = line.split()  # machine stalled MS ms at SECONDS s (core N)
                 if words[:2] == ["machine", "stalled"] and len(words) >= 6:
                     stalls.append((float(words[2]), float(words[5]) * 1e9))
-        elif option == "--latency-limit":
-            limit = float(value)
+        elif option == "--peer-margin":
+            margin = float(value)
         else:
             sys.exit(f"compare_sound.py: unknown option {option}")
-    kinds, latencies, faults, excused = {}, [], [], []
+    players, differences = {"program": Player()}, []
     for folder in folders:
-        check(wav_dir, folder, kinds, latencies, faults, stalls, excused)
-    plays = ", ".join(f"{kind} {whole}/{total}" for kind, (total, whole) in sorted(kinds.items()))
-    print(f"{label}: plays whole: {plays}")
-    if latencies:
-        print(f"{label}: latency play to first sample over {len(latencies)} plays: median"
-              f" {statistics.median(latencies):.1f} ms, 95th percentile {percentile(latencies, 0.95):.1f} ms,"
-              f" max {max(latencies):.1f} ms")
-        if limit is not None and percentile(latencies, 0.95) >= limit:
-            faults.append(f"latency 95th percentile {percentile(latencies, 0.95):.1f} ms is not under {limit:.0f} ms")
-    for f in excused:
-        print(f"{label}: lost while the machine itself stalled: {f}")
+        check(wav_dir, folder, players, stalls, differences)
+    program, peer = players["program"], players.get("peer")
+    for who, player in players.items():
+        name = "program" if who == "program" else "plain player"
+        plays = ", ".join(f"{kind} {whole}/{total}" for kind, (total, whole) in sorted(player.kinds.items()))
+        print(f"{label}: {name}: plays whole: {plays}")
+        if player.latencies:
+            print(f"{label}: {name}: latency play to first sample over {len(player.latencies)} plays: median"
+                  f" {statistics.median(player.latencies):.1f} ms, 95th percentile"
+                  f" {percentile(player.latencies, 0.95):.1f} ms, max {max(player.latencies):.1f} ms")
+    if differences:
+        print(f"{label}: program less plain player, the same sound one after the other, over {len(differences)}"
+              f" pairs: median {statistics.median(differences):.1f} ms, 95th percentile"
+              f" {percentile(differences, 0.95):.1f} ms")
+    faults = program.faults
+    if margin is not None:
+        if not (differences and peer.latencies and program.latencies):
+            faults.append("no latency of the program and of the plain player to compare")
+        else:
+            # The median of the pairs tells a delay the program adds to its
+            # sounds; the 95th percentiles, one of some of them.
+            mine, theirs = percentile(program.latencies, 0.95), percentile(peer.latencies, 0.95)
+            if statistics.median(differences) > margin:
+                faults.append(f"latency: the program's sounds start {statistics.median(differences):.1f} ms"
+                              f" later than the plain player's (median of the pairs), more than {margin:.0f} ms")
+            if mine > theirs + margin:
+                faults.append(f"latency 95th percentile {mine:.1f} ms is more than {margin:.0f} ms over the plain"
+                              f" player's {theirs:.1f} ms")
+    for player in players.values():
+        for f in player.excused:
+            print(f"{label}: lost while the machine itself stalled: {f}")
+    if peer:
+        for f in peer.faults:
+            print(f"{label}: the plain player's, not a fault of the program: {f}")
     for f in faults:
         print(f"{label}: FAULT: {f}")
-    return 1 if faults or not kinds else 0
+    return 1 if faults or not program.kinds else 0
 
 
 if __name__ == "__main__":
     if len(sys.argv) < 4:
-        sys.exit("usage: compare_sound.py WAV-DIR LABEL [--stalls=FILE] [--latency-limit=MS] DIR...")
+        sys.exit("usage: compare_sound.py WAV-DIR LABEL [--stalls=FILE] [--peer-margin=MS] DIR...")
     sys.exit(main(sys.argv[1], sys.argv[2], sys.argv[3:]))
