@@ -41,11 +41,14 @@ TApplication::TApplication() = default;
 TApplication::~TApplication()
 {
     MarkDestroying();
-    // Raise OnDestroy while every window is still whole; the component base
-    // then deletes them, last created first.
+    // Raise OnDestroy while every window is still whole.
     for (int i = ComponentCount() - 1; i >= 0; --i)
         if (auto *f = dynamic_cast<TForm *>(Components(i)))
             f->Notification(this, TOperation::opRemove);
+    // Then free them, last created first, while this object is whole too: a
+    // window that goes takes itself off the modal stack, which the component
+    // base's destructor would reach only after the stack is gone.
+    DestroyComponents();
 }
 
 void TApplication::FinishForm(TForm *f) { f->AfterConstruction(); }

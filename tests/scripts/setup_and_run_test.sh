@@ -10,7 +10,7 @@ asks_for() { installs | tr ' ' '\n' | grep -qx -- "$1"; }
 asks_for_none_of() { local p; for p in "$@"; do asks_for "$p" && return 1; done; return 0; }
 
 test_packages=(googletest libgtest-dev libgmock-dev pulseaudio libasound2-plugins cups
-               printer-driver-cups-pdf xvfb imagemagick qpdf poppler-utils weston pipewire
+               printer-driver-cups-pdf xvfb imagemagick qpdf poppler-utils weston pipewire xdotool
                xdg-user-dirs fusefat exfat-fuse dosfstools exfatprogs)
 
 # --- set-up: which packages, and never a removal ----------------------------

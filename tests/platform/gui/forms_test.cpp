@@ -246,6 +246,34 @@ TEST(GuiForms, ApplicationCreatesTheMainWindowFirstAndClosingItTerminates)
     EXPECT_EQ(Application()->MainForm(), nullptr);
 }
 
+// A window that notes, as it is freed, whether the application that owns it
+// is still whole: a window going reaches back into the application (its
+// modal stack), which must not be a bare component by then.
+class OwnerProbe : public LoggedForm {
+public:
+    OwnerProbe(TComponent *owner, Log &log, const std::string &name) : LoggedForm(owner, log, name), owner_(owner) {}
+    ~OwnerProbe() override
+    {
+        // Asked while the owner is being destroyed, the cast answers with
+        // the class whose destructor runs.
+        Note(dynamic_cast<TApplication *>(owner_) ? "freed, application whole" : "freed, application half gone");
+    }
+
+private:
+    TComponent *owner_;
+};
+
+TEST(GuiForms, AnApplicationGoingRaisesEveryDestroyThenFreesItsWindowsWhileItIsWhole)
+{
+    Log log;
+    auto *app = new TApplication;
+    MakeForm<OwnerProbe>(app, log, "A");
+    MakeForm<OwnerProbe>(app, log, "B");
+    delete app;
+    EXPECT_EQ(log, (Log{"A described", "A create", "B described", "B create", "B destroy", "A destroy",
+                        "B freed, application whole", "A freed, application whole"}));
+}
+
 TEST(GuiForms, TerminatingEndsEveryModalLoopWithCancel)
 {
     Log log;
