@@ -63,11 +63,12 @@ EOF
 chmod +x "$work/fakes/"* "$work/fakes-sudo/"*
 rm -f "$work/tools/id"
 
-# A fresh checkout copy and home; sets root, home, FAKE_LOG.
+# A fresh checkout copy and home; sets root, home, FAKE_LOG. The copy is
+# named CHECKOUT when given, a path below the case's folder.
 fresh()
 {
   local n="$1"
-  root="$work/case$n/checkout" home="$work/case$n/home"
+  root="$work/case$n/${2:-checkout}" home="$work/case$n/home"
   mkdir -p "$root/scripts" "$root/resources/desktop" "$home"
   cp "$src/scripts/"* "$root/scripts/"
   cp "$src/resources/desktop/zibor.png" "$root/resources/desktop/"
