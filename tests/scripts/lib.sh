@@ -62,6 +62,9 @@ chmod +x "$dir/zibor"
 EOF
 chmod +x "$work/fakes/"* "$work/fakes-sudo/"*
 rm -f "$work/tools/id"
+# The stand-ins but cmake, for real_tools=1.
+mkdir -p "$work/fakes-real"
+for f in "$work/fakes/"*; do [ "${f##*/}" = cmake ] || ln -s "$f" "$work/fakes-real/"; done
 
 # A fresh checkout copy and home; sets root, home, FAKE_LOG. The copy is
 # named CHECKOUT when given, a path below the case's folder.
@@ -77,10 +80,12 @@ fresh()
 }
 
 # Runs a script with the stand-ins; extra VAR=value words come first.
-# with_sudo=1 puts sudo on the PATH.
+# with_sudo=1 puts sudo on the PATH; real_tools=1 puts the machine's own tools
+# after the stand-ins and lets cmake be the real one, for a real build.
 run_with()
 {
   local path="$work/fakes:$work/tools"
+  [ "${real_tools:-0}" = 1 ] && path="$work/fakes-real:$work/tools:$PATH"
   [ "${with_sudo:-0}" = 1 ] && path="$work/fakes-sudo:$path"
   env -i PATH="$path" HOME="$home" FAKE_LOG="$FAKE_LOG" FAKE_REAL_ID="$(command -v id)" \
     FAKE_UID="${uid:-0}" FAKE_INSTALLED="${installed:-none}" DISPLAY=:99 "$@"

@@ -3,6 +3,8 @@
 # from starting, it replaces only an entry that the run command wrote, and a
 # launcher that reads it as the freedesktop.org desktop entry format says
 # starts scripts/run in its checkout and folder, whatever their names hold.
+# And the checkout's path: where the run command accepts it, the real tools
+# build a small project once and then nothing; elsewhere it is refused.
 # Usage: menu_entry_test.sh SOURCE-ROOT
 source "$(dirname "$0")/lib.sh" "$@"
 
@@ -304,5 +306,117 @@ run_with bash "$root/scripts/menu-entry" "$home/caf"$'\351' >/dev/null 2>"$work/
 check "a folder name that is not UTF-8: exit 0, one line ($(cat "$work/err"))" \
   eval '[ "$got" -eq 0 ] && one_line "holds UTF-8 text only"'
 check "a folder name that is not UTF-8: no entry" [ ! -e "$(apps)/zibor.desktop" ]
+
+# --- the checkout's path and the build -------------------------------------
+# A small project in place of the program, built by the real CMake, Ninja,
+# compiler and moc the way the program is: sources found by a glob, a header
+# that moc reads and the source includes, a program named zibor. What makes a
+# path break the build lies in those tools, not in the size of the project.
+small_project()
+{
+  mkdir -p "$root/lib"
+  cat >"$root/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.25)
+project(zibor CXX)
+set(CMAKE_AUTOMOC ON)
+find_package(Qt6 REQUIRED COMPONENTS Core)
+file(GLOB sources CONFIGURE_DEPENDS lib/*.h)
+add_executable(zibor main.cpp ${sources})
+target_include_directories(zibor PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(zibor PRIVATE Qt6::Core)
+EOF
+  printf '#include <QObject>\nclass Thing : public QObject\n{\n  Q_OBJECT\n};\n' >"$root/lib/thing.h"
+  cat >"$root/main.cpp" <<'EOF'
+#include "lib/thing.h"
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+int main()
+{
+  Thing thing;
+  char folder[4096];
+  if (FILE* log = std::fopen(std::getenv("FAKE_LOG"), "a")) {
+    std::fprintf(log, "zibor started in %s\n", getcwd(folder, sizeof folder));
+    std::fclose(log);
+  }
+}
+EOF
+}
+builds() { grep -E 'Building|Automatic MOC|Linking' "$1"; }
+
+# A path the run command accepts: built at the first start, nothing built at
+# the second, and a touched header built again (its dependency was read).
+n=0
+while read -r name; do
+  n=$((n + 1)); name="$(printf '%b' "$name")"
+  fresh "build$n" "$name"; small_project
+  for start in first second touched; do
+    [ "$start" = touched ] && touch "$root/lib/thing.h"
+    real_tools=1 installed=all run_with bash "$root/scripts/run" >"$work/$start" 2>&1
+    echo "exit $?" >>"$work/$start"
+  done
+  what="checkout $(printf '%q' "$name")"
+  check "$what: the program is built and starts ($(tail -3 "$work/first"))" \
+    eval 'grep -qx "exit 0" "$work/first" && started'
+  check "$what: the second start builds nothing ($(builds "$work/second"))" \
+    eval '! builds "$work/second" && grep -qx "exit 0" "$work/second"'
+  check "$what: a touched header is built again" \
+    eval 'grep -q "Automatic MOC" "$work/touched" && grep -q "Building CXX" "$work/touched"'
+done <<'CASES'
+Mijn werk/zibor
+a=b/zibor
+100%/zibor
+école ça€/zibor
+x:~!(){}@,+-/zibor
+CASES
+
+# Why ' and $ are refused, shown on the real tools: at such a path the small
+# project builds again at every second build. Should this fail, the tools
+# have learned the character, and scripts/run may accept it.
+n=0
+while IFS='|' read -r name why; do
+  n=$((n + 1)); fresh "tools$n" "$name"; small_project
+  real_tools=1 run_with cmake -S "$root" -B "$root/build" -G Ninja >/dev/null 2>&1
+  for start in first second; do
+    real_tools=1 run_with cmake --build "$root/build" >"$work/$start" 2>&1
+  done
+  check "the tools at $name: the second build builds again ($why)" grep -q "$why" "$work/second"
+done <<'CASES'
+it's/zibor|Building CXX
+a$b/zibor|Automatic MOC
+CASES
+
+# A path the run command refuses: one line that names the character and says
+# what to do, before anything is set up or built. (\x7c is a |.)
+n=0
+while IFS='|' read -r name named; do
+  n=$((n + 1)); name="$(printf '%b' "$name")" named="$(printf '%b' "$named")"
+  fresh "refused$n" "$name"
+  run_with bash "$root/scripts/run" >/dev/null 2>"$work/err"; got=$?
+  what="checkout $(printf '%q' "$name")"
+  check "$what: refused ($got)" [ "$got" -ne 0 ]
+  check "$what: one line that names $named and what to do ($(cat "$work/err"))" \
+    eval 'one_line "holds $named, " && grep -qF "move the checkout to a folder whose path holds only" "$work/err"'
+  check "$what: nothing set up or built" eval '[ ! -s "$FAKE_LOG" ] && [ ! -e "$root/build" ]'
+done <<'CASES'
+it's a=b/zibor|the character '
+a$b/zibor|the character $
+say "hi"/zibor|the character "
+`x`/zibor|the character `
+back\\slash/zibor|the character \\
+#1/zibor|the character #
+a;b/zibor|the character ;
+a&b/zibor|the character &
+a*b/zibor|the character *
+what?/zibor|the character ?
+[a]/zibor|the character [
+a\x7cb/zibor|the character \x7c
+<a>/zibor|the character <
+a^b/zibor|the character ^
+tab\there/zibor|a tab
+new\nline/zibor|a line break
+car\rriage/zibor|a control character
+caf\351/zibor|letters that are not UTF-8
+CASES
 
 finish
