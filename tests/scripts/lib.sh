@@ -85,12 +85,16 @@ chmod +x "$dir/zibor"
 EOF
 chmod +x "$work/fakes/"* "$work/fakes-sudo/"*
 rm -f "$work/tools/id"
+# The stand-ins but cmake, for real_tools=1.
+mkdir -p "$work/fakes-real"
+for f in "$work/fakes/"*; do [ "${f##*/}" = cmake ] || ln -s "$f" "$work/fakes-real/"; done
 
-# A fresh checkout copy and home; sets root, home, FAKE_LOG.
+# A fresh checkout copy and home; sets root, home, FAKE_LOG. The copy is
+# named CHECKOUT when given, a path below the case's folder.
 fresh()
 {
   local n="$1"
-  root="$work/case$n/checkout" home="$work/case$n/home"
+  root="$work/case$n/${2:-checkout}" home="$work/case$n/home"
   mkdir -p "$root/scripts" "$root/resources/desktop" "$home"
   cp "$src/scripts/"* "$root/scripts/"
   cp "$src/resources/desktop/zibor.png" "$root/resources/desktop/"
@@ -100,11 +104,14 @@ fresh()
 
 # Runs a script with the stand-ins; extra VAR=value words come first.
 # with_sudo=1 puts sudo on the PATH; fakes_first=DIR puts a test's own
-# stand-ins before the others; as_user=UID[:GID] runs it as that user (the
-# test must be root), so that permission bits count.
+# stand-ins before the others; real_tools=1 puts the machine's own tools after
+# the stand-ins and lets cmake be the real one, for a real build;
+# as_user=UID[:GID] runs it as that user (the test must be root), so that
+# permission bits count.
 run_with()
 {
   local path="$work/fakes:$work/tools" who=()
+  [ "${real_tools:-0}" = 1 ] && path="$work/fakes-real:$work/tools:$PATH"
   [ -n "${fakes_first:-}" ] && path="$fakes_first:$path"
   [ "${with_sudo:-0}" = 1 ] && path="$work/fakes-sudo:$path"
   [ -n "${as_user:-}" ] &&

@@ -111,7 +111,7 @@ done
 printf '[Settings]\r\ndatapath=%s\r\ntrpath=%s/Rapporten\r\n' "$folder" "$folder" >"$work/want.ini"
 check "run: the settings file, CRLF" cmp -s "$folder/ZIBOR.ini" "$work/want.ini"
 entry="$home/.local/share/applications/zibor.desktop"
-check "run: leaves a menu entry" grep -qx "Exec=env \"ZIBOR_FOLDER=$folder\" \"$root/scripts/run\"" "$entry"
+check "run: leaves a menu entry" grep -qx "Exec=env \"ZIBOR_FOLDER=$folder\" bash \"$root/scripts/run\"" "$entry"
 check "run: the entry's icon is there" \
   bash -c '[ -f "$(sed -n "s/^Icon=//p" "$1")" ]' _ "$entry"
 check "run: nothing written in the checkout but the build" [ "$checkout_before" = "$(checkout)" ]
@@ -143,7 +143,7 @@ printf '[Settings]\r\ndatapath=%s/Mijn testen/caf\351\r\ntrpath=%s/Mijn testen/c
   "$home" "$home" >"$work/want.ini"
 check "ZIBOR_FOLDER: the settings file holds é as one Windows-1252 byte" cmp -s "$own/ZIBOR.ini" "$work/want.ini"
 check "ZIBOR_FOLDER: the menu entry starts the same folder" \
-  grep -qx "Exec=env \"ZIBOR_FOLDER=$own\" \"$root/scripts/run\"" "$home/.local/share/applications/zibor.desktop"
+  grep -qx "Exec=env \"ZIBOR_FOLDER=$own\" bash \"$root/scripts/run\"" "$home/.local/share/applications/zibor.desktop"
 
 fresh run4
 bad="$home/Łódź"
@@ -158,7 +158,7 @@ fresh run5
 odd="$home/a \$b \"c\" 100%"
 run_with ZIBOR_FOLDER="$odd" bash "$root/scripts/run" >/dev/null 2>&1
 check "odd folder name: escaped in the entry" \
-  grep -qxF 'Exec=env "ZIBOR_FOLDER='"$home"'/a \\$b \\"c\\" 100%%" "'"$root"'/scripts/run"' \
+  grep -qxF 'Exec=env "ZIBOR_FOLDER='"$home"'/a \\$b \\"c\\" 100%%" bash "'"$root"'/scripts/run"' \
   "$home/.local/share/applications/zibor.desktop"
 
 finish
