@@ -6,6 +6,18 @@
 source "$(dirname "$0")/lib.sh" "$@"
 extra_tools sleep kill script rmdir
 
+# Window stand-ins: each records that it was asked and what it was to show.
+mkdir -p "$work/windows"
+for tool in zenity kdialog xmessage; do
+  cat >"$work/windows/$tool" <<EOF
+#!/bin/sh
+echo "$tool" >>"\$FAKE_LOG.windows"
+echo "\$*" >>"\$FAKE_LOG.window"
+[ "$tool" = xmessage ] && cat >>"\$FAKE_LOG.window"
+exit 0
+EOF
+  chmod +x "$work/windows/$tool"
+done
 # --- a display that is not there: refused before any set-up or build ---------
 # A display number with no server: no socket file, no abstract socket.
 free_display()
@@ -42,7 +54,9 @@ while IFS='|' read -r environment code names; do
   environment="${environment//@NOTHING@/$nothing}"; environment="${environment//@STALE@/$stale}"
   environment="${environment//@RUNTIME@/$work/runtime}"
   # shellcheck disable=SC2086
+  fakes_first="$work/windows"
   run_with $environment bash "$root/scripts/run" >/dev/null 2>"$work/err"; got=$?
+  fakes_first=""
   names="${names//@NOTHING@/$nothing}"; names="${names//@STALE@/$stale}"
   what="display '$environment'"
   check "$what: exit $code, got $got ($(head -c 300 "$work/err"))" [ "$got" -eq "$code" ]
@@ -50,6 +64,7 @@ while IFS='|' read -r environment code names; do
     check "$what: the message names $names" grep -qF -- "$names" "$work/err"
     check "$what: nothing set up, built or started" [ ! -s "$FAKE_LOG" ]
     check "$what: no folder made" [ ! -e "$home/Documents" ]
+    check "$what: no window tried where none can show" [ ! -e "$FAKE_LOG.windows" ]
   else
     check "$what: the program starts" grep -q "zibor started" "$FAKE_LOG"
   fi
@@ -71,18 +86,6 @@ CASES
 kill "$listener" 2>/dev/null
 
 # --- without a terminal: a log, and a failure shown in a window --------------
-# Window stand-ins: each records that it was asked and what it was to show.
-mkdir -p "$work/windows"
-for tool in zenity kdialog xmessage; do
-  cat >"$work/windows/$tool" <<EOF
-#!/bin/sh
-echo "$tool" >>"\$FAKE_LOG.windows"
-echo "\$*" >>"\$FAKE_LOG.window"
-[ "$tool" = xmessage ] && cat >>"\$FAKE_LOG.window"
-exit 0
-EOF
-  chmod +x "$work/windows/$tool"
-done
 # A build that fails with the compiler's message.
 mkdir -p "$work/failing-build"
 cat >"$work/failing-build/cmake" <<'EOF'
