@@ -247,13 +247,13 @@ def close_window(pid, title):
 
 def control_of(arg):
     """(name, None, 0) or (None, place, item) from PLACE[:N] or a name."""
-    spec, _, item = arg.partition(":")
-    parts = spec.split(",")
-    if len(parts) != 4 or not all(p.strip().lstrip("-").isdigit() for p in parts):
+    place, _, item = arg.partition(":")
+    numbers = place.split(",")
+    if len(numbers) != 4 or not all(n.strip().lstrip("-").isdigit() for n in numbers):
         return arg, None, 0
     if item and not item.isdigit():
         sys.exit(f"not a control PLACE[:N]: {arg}")
-    return None, tuple(int(p) for p in parts), int(item or 0)
+    return None, tuple(int(n) for n in numbers), int(item or 0)
 
 
 def main():
