@@ -106,7 +106,10 @@ if [ "$1" = -S ]; then mkdir -p "$4" && : >"$4/build.ninja"; exit 0; fi
 printf '#!/bin/sh\necho "qt.qpa.plugin: the platform plugin failed" >&2\nexit 134\n' >"$2/zibor"
 chmod +x "$2/zibor"
 EOF
-chmod +x "$work/failing-build/cmake" "$work/failing-program/cmake"
+# Neither the message program nor the program builds.
+mkdir -p "$work/failing-all"
+grep -v zibor-message "$work/failing-build/cmake" >"$work/failing-all/cmake"
+chmod +x "$work/failing-build/cmake" "$work/failing-program/cmake" "$work/failing-all/cmake"
 
 n=0
 # case | window tools | who installs | extra stand-ins | ZIBOR_FOLDER | exit | shown by | what it says
@@ -137,8 +140,32 @@ missing package, KDE|kdialog xmessage|user|||1|kdialog|administrator: apt-get up
 refused folder|xmessage|root||Łódź|1|xmessage|letters outside Windows-1252
 failed build|zenity xmessage|root|failing-build||1|zibor-message|error: the compiler stopped here
 program fails at once|zenity|root|failing-program||134|zibor-message|qt.qpa.plugin: the platform plugin failed
+nothing builds|zenity|root|failing-all||1|zenity|the message program could not be built
 no window tool at all||user|||1||
 CASES
+
+# A log on a full disk: the window says that the log is not whole rather
+# than naming it as holding everything.
+fresh full-log
+mkdir -p "$home/.local/state/zibor" "$work/menu-path"
+ln -sf "$work/windows/zenity" "$work/menu-path/zenity"
+if ! command -v mount >/dev/null || ! unshare -m true 2>/dev/null; then
+  echo "SKIPPED: a log on a full disk: cannot mount a file system of its own (unshare -m)"
+else
+  fakes_first="$work/menu-path"; uid=1000
+  # shellcheck disable=SC2016
+  run_with "$(command -v unshare)" -m -- bash -c '
+    "$1" -t tmpfs -o size=16k tmpfs "$2" || exit 99
+    cat /dev/zero >"$2/fill" 2>/dev/null
+    bash "$3"' _ "$(command -v mount)" "$home/.local/state/zibor" "$root/scripts/run" \
+    </dev/null >/dev/null 2>"$work/err"; got=$?
+  fakes_first=""; uid=0
+  check "full log: fails ($got)" [ "$got" -eq 1 ]
+  check "full log: tee says the disk is full" grep -q 'No space left on device' "$work/err"
+  check "full log: the window says the log is not whole" grep -qF 'could not be written whole' "$FAKE_LOG.window"
+  check "full log: the window does not claim it holds everything" \
+    bash -c '! grep -qF "Everything that was printed" "$1"' _ "$FAKE_LOG.window"
+fi
 
 # With a terminal the messages are there: no log and no window. script(1)
 # gives the start a terminal of its own.
