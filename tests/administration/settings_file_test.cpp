@@ -9,14 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <QProcess>
+#include <QTemporaryDir>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -27,47 +23,24 @@ struct TRun {
     std::string out, err;
 };
 
-std::string ReadAll(const std::string &file)
-{
-    std::ifstream f(file, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 // Runs the command as scripts/run does, in an environment of its own.
-TRun RunWorkingFolder(const std::string &scratch, const std::string &home, const std::string &folder)
+TRun RunWorkingFolder(const std::string &home, const std::string &folder)
 {
-    const std::string out = scratch + "/out", err = scratch + "/err";
-    const std::string script = std::string(ZIBOR_SOURCE_DIR) + "/scripts/working-folder";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string homeVar = "HOME=" + home, folderVar = "ZIBOR_FOLDER=" + folder, pathVar = "PATH=/usr/bin:/bin";
-    char *argv[] = {const_cast<char *>("bash"), const_cast<char *>(script.c_str()), nullptr};
-    char *envp[] = {homeVar.data(), folderVar.data(), pathVar.data(), nullptr};
+    QProcessEnvironment env;
+    env.insert("HOME", QString::fromStdString(home));
+    env.insert("ZIBOR_FOLDER", QString::fromStdString(folder));
+    env.insert("PATH", "/usr/bin:/bin");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start("/bin/bash", {QString::fromUtf8(ZIBOR_SOURCE_DIR "/scripts/working-folder")});
     TRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/bin/bash", &files, nullptr, argv, envp) == 0 && waitpid(pid, &run.status, 0) == pid)
-        run.status = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
-    posix_spawn_file_actions_destroy(&files);
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
+    if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit)
+        run.status = p.exitCode();
+    run.out = p.readAllStandardOutput().toStdString();
+    run.err = p.readAllStandardError().toStdString();
     return run;
 }
-
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "zibor-working-folder-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { fs::remove_all(path); }
-    std::string path;
-};
 
 bool SameFolder(const std::string &a, const std::string &b)
 {
@@ -100,11 +73,12 @@ TEST(SettingsFile, EachFolderNameReadsBackAsTheFolderMadeOrIsRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchFolder scratch;
-        const std::string home = scratch.path + "/home";
+        QTemporaryDir scratch;
+        ASSERT_TRUE(scratch.isValid());
+        const std::string home = scratch.path().toStdString() + "/home";
         const std::string folder = home + "/" + c.leaf;
         fs::create_directory(home);
-        const TRun run = RunWorkingFolder(scratch.path, home, folder);
+        const TRun run = RunWorkingFolder(home, folder);
         if (c.refused) {
             EXPECT_NE(run.status, 0);
             EXPECT_EQ(run.err.rfind("scripts/run: ", 0), 0u) << run.err;
