@@ -9,6 +9,7 @@
 // Writes events.txt into the folder given: one line a play, with who played
 // it and the moments (monotonic clock, ns) of its call and of its end.
 #include "audio/StockAudioPlayer.h"
+#include "audio/WaveUtils.h"
 #include "platform/audio/PlaySound.h"
 #include "platform/core/Streams.h"
 
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -75,28 +75,23 @@ struct Pcm {
     std::vector<uint8_t> data;
 };
 
-// The format and samples of a RIFF WAVE file; only what the resources hold
-// (PCM, 16 bits).
-Pcm ReadWave(const std::vector<uint8_t> &bytes)
+// The format and samples of a WAV resource, read as the program reads its
+// sounds; only what the resources hold (PCM, 16 bits).
+Pcm ReadWave(const char *name)
 {
-    auto u16 = [&](size_t at) { return unsigned(bytes[at] | bytes[at + 1] << 8); };
-    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-    Pcm pcm;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const size_t size = std::min<size_t>(u32(at + 4), bytes.size() - at - 8);
-        if (!std::memcmp(&bytes[at], "fmt ", 4) && size >= 16) {
-            pcm.channels = u16(at + 10);
-            pcm.rate = u32(at + 12);
-            pcm.bits = u16(at + 22);
-        } else if (!std::memcmp(&bytes[at], "data", 4)) {
-            pcm.data.assign(bytes.begin() + long(at + 8), bytes.begin() + long(at + 8 + size));
-        }
-        at += 8 + size + (size & 1);
-    }
-    if (pcm.bits != 16 || !pcm.channels || !pcm.rate) {
-        std::fprintf(stderr, "real_sound: a WAV resource is not 16-bit PCM\n");
+    plat::TResourceStream stream("WAV", name);
+    PWaveFormat format;
+    uint32_t size = 0, offset = 0;
+    if (!GetStreamWaveHeader(stream, format, size, offset) || format->wFormatTag != plat::WAVE_FORMAT_PCM ||
+        format->wBitsPerSample != 16 || offset + uint64_t(size) > uint64_t(stream.Size())) {
+        std::fprintf(stderr, "real_sound: the WAV resource %s is not 16-bit PCM\n", name);
         std::exit(2);
     }
+    Pcm pcm;
+    pcm.channels = format->nChannels;
+    pcm.rate = format->nSamplesPerSec;
+    pcm.bits = format->wBitsPerSample;
+    pcm.data.assign(stream.Memory() + offset, stream.Memory() + offset + size);
     return pcm;
 }
 
@@ -166,7 +161,7 @@ int main(int argc, char **argv)
                                  {"intro", "FWN04", Resource("FWN04"), {}},
                                  {"prompt", "FWAI02A", Resource("FWAI02A"), {}}};
     for (Sound &s : sounds)
-        s.negated = Negated(ReadWave(s.bytes));
+        s.negated = Negated(ReadWave(s.name));
     std::unique_ptr<TStockAudioPlayer> clicks(CreateStockAudioPlayer1(nullptr));
     std::unique_ptr<TStockAudioPlayer> prompts(CreateFWItemPlayer(nullptr));
     auto playByProgram = [&](const Sound &s) {
