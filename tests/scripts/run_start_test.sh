@@ -125,7 +125,8 @@ while IFS='|' read -r name tools who stand_ins own code shown_by says; do
   log="$home/.local/state/zibor/run.log"
   what="menu start, $name"
   check "$what: exit $code, got $got" [ "$got" -eq "$code" ]
-  check "$what: the log holds all that was printed" grep -qF -- "$(tail -n 1 "$work/err")" "$log"
+  check "$what: a log, holding the last line printed" \
+    bash -c '[ -f "$2" ] && { [ ! -s "$1" ] || grep -qF -- "$(tail -n 1 "$1")" "$2"; }' _ "$work/err" "$log"
   if [ -z "$shown_by" ]; then
     check "$what: no window" [ ! -e "$FAKE_LOG.windows" ]
     continue
