@@ -19,21 +19,28 @@ EOF
   chmod +x "$work/windows/$tool"
 done
 # --- a display that is not there: refused before any set-up or build ---------
-# A display number with no server: no socket file, no abstract socket.
-free_display()
+# Display numbers of the test's own, with no server: each one's lock file
+# names this shell, as a running server's names that server, so that no X
+# server started meanwhile (the other tests start theirs) takes the number.
+# Sets `reserved`.
+reserve_display()
 {
   local n=400
-  while [ -e "/tmp/.X11-unix/X$n" ] || grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix; do n=$((n + 1)); done
-  echo "$n"
+  mkdir -p /tmp/.X11-unix
+  until [ ! -e "/tmp/.X11-unix/X$n" ] && ! grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix &&
+        (set -o noclobber; printf '%10d\n' $$ >"/tmp/.X$n-lock") 2>/dev/null; do
+    n=$((n + 1))
+  done
+  on_exit rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
+  reserved=$n
 }
-# A stale socket: a real X server killed without a chance to clean up.
-mkfifo "$work/stale-fifo"
-Xvfb -displayfd 3 -nolisten tcp 3>"$work/stale-fifo" >/dev/null 2>&1 &
-stale_pid=$!
-read -r -t 30 stale <"$work/stale-fifo"
-kill -9 "$stale_pid"; wait "$stale_pid" 2>/dev/null
-check "the killed server leaves its socket file" [ -S "/tmp/.X11-unix/X$stale" ]
-nothing=$(free_display)
+reserve_display; nothing=$reserved
+# A stale socket, as a server killed without a chance to clean up leaves it:
+# the socket file is there, nothing listens.
+reserve_display; stale=$reserved
+perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Type => IO::Socket::UNIX::SOCK_STREAM(), Local => $ARGV[0], Listen => 1) or die' \
+  "/tmp/.X11-unix/X$stale"
+check "a socket file that nothing listens on" [ -S "/tmp/.X11-unix/X$stale" ]
 # A Wayland socket where something listens, as a compositor would.
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 perl -MIO::Socket::UNIX -e 'my $s = IO::Socket::UNIX->new(Type => IO::Socket::UNIX::SOCK_STREAM(), Local => $ARGV[0], Listen => 16) or die; while (my $c = $s->accept) { close $c }' \
